@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace qenta::checks {
+
+// True when the text holds an e-mail address anywhere (the RFC 5322 pattern, searched,
+// case-sensitive, no trimming).
+bool isValidEmail(const QString& text);
+
+// True when the text without blanks has the IBAN remainder 1 (MOD 97-10).
+bool isValidIban(const QString& text);
+
+// MOD 97-10 remainder, 0 to 96; 0 for an empty text or one with characters that are not digits
+// after the letters have been replaced.
+int ibanRemainder(const QString& text);
+
+// Messages of the field checks on leaving.
+inline constexpr auto invalidEmailText = "Mailadresse ist nicht gültig !";
+inline constexpr auto invalidIbanText = "IBAN ist nicht gültig !";
+
+} // namespace qenta::checks

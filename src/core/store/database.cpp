@@ -1,0 +1,175 @@
+#include "database.h"
+
+#include "app/error.h"
+#include "schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace qenta::store {
+
+namespace {
+
+// A connection of its own that is removed again when it goes out of scope.
+class ScopedConnection
+{
+public:
+    explicit ScopedConnection(const QString& path)
+        : m_name(QStringLiteral("ZConnection2-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(path);
+    }
+    ~ScopedConnection()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    QString m_name;
+};
+
+void exec(QSqlDatabase& db, const QString& statement)
+{
+    QSqlQuery q(db);
+    if (!q.exec(statement))
+        throw q.lastError();
+}
+
+QString cause(const QSqlError& e)
+{
+    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
+}
+
+} // namespace
+
+bool createDatabaseIfMissing(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists())
+        return false;
+    if (!info.absoluteDir().exists())
+        throw Error(QStringLiteral("Die Datenbank \"%1\" kann nicht angelegt werden: Der Ordner \"%2\" existiert nicht.")
+                        .arg(path, QDir::toNativeSeparators(info.absolutePath())));
+
+    bool created = false;
+    try {
+        ScopedConnection connection(path);
+        QSqlDatabase db = connection.db();
+        if (!db.open())
+            throw db.lastError();
+        created = QFileInfo::exists(path);
+        if (!db.transaction())
+            throw db.lastError();
+        try {
+            for (const Table& t : tables())
+                exec(db, createStatement(t));
+            QSqlQuery insert(db);
+            insert.prepare(QStringLiteral("Insert into VERSION (dbversion) VALUES (?)"));
+            insert.addBindValue(QString::fromLatin1(currentDbVersion));
+            if (!insert.exec())
+                throw insert.lastError();
+            if (!db.commit())
+                throw db.lastError();
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+    } catch (const QSqlError& e) {
+        if (created)
+            QFile::remove(path);
+        throw Error(QStringLiteral("Die Datenbank \"%1\" kann nicht angelegt werden: %2").arg(path, cause(e)));
+    }
+    return true;
+}
+
+VersionCheck checkAndUpgradeDatabase(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        throw Error(QStringLiteral("Die Datenbank \"%1\" existiert nicht.").arg(path));
+
+    VersionCheck result;
+    result.foundVersion = QStringLiteral("0.0.0");
+    ScopedConnection connection(path);
+    QSqlDatabase db = connection.db();
+    if (!db.open())
+        throw Error(QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden: %2").arg(path, cause(db.lastError())));
+
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("Select * from VERSION"))) {
+            const QString why = cause(q.lastError());
+            if (why.contains(QStringLiteral("no such table"), Qt::CaseInsensitive))
+                throw Error(QStringLiteral("Die Datei \"%1\" ist keine Datenbank dieses Programms: "
+                                           "die Tabelle VERSION fehlt.")
+                                .arg(path));
+            throw Error(QStringLiteral("Die Datenbank \"%1\" kann nicht gelesen werden: %2").arg(path, why));
+        }
+        while (q.next())
+            result.foundVersion = q.value(0).toString();
+    }
+
+    if (result.foundVersion == QLatin1String(previousDbVersion)) {
+        if (!QFileInfo(path).isWritable())
+            throw Error(QStringLiteral("Die Datenbank \"%1\" ist schreibgeschützt und kann nicht auf Version %2 "
+                                       "aktualisiert werden.")
+                            .arg(path, QString::fromLatin1(currentDbVersion)));
+        try {
+            if (!db.transaction())
+                throw db.lastError();
+            try {
+                for (const QString& statement : upgradeStatements())
+                    exec(db, statement);
+                QSqlQuery update(db);
+                update.prepare(QStringLiteral("update VERSION set dbversion = ?"));
+                update.addBindValue(QString::fromLatin1(currentDbVersion));
+                if (!update.exec())
+                    throw update.lastError();
+                if (!db.commit())
+                    throw db.lastError();
+            } catch (...) {
+                db.rollback();
+                throw;
+            }
+        } catch (const QSqlError& e) {
+            throw Error(QStringLiteral("Die Datenbank \"%1\" konnte nicht auf Version %2 aktualisiert werden "
+                                       "und bleibt auf Version %3: %4")
+                            .arg(path, QString::fromLatin1(currentDbVersion), QString::fromLatin1(previousDbVersion),
+                                 cause(e)));
+        }
+        result.foundVersion = QString::fromLatin1(currentDbVersion);
+        result.upgraded = true;
+    }
+    return result;
+}
+
+VersionCheck prepareDatabase(const QString& path)
+{
+    createDatabaseIfMissing(path);
+    return checkAndUpgradeDatabase(path);
+}
+
+QString versionStatusText(const QString& programVersion, const QString& dbVersion)
+{
+    return QStringLiteral("Version: ") + programVersion + QStringLiteral(" DB-Version: ") + dbVersion
+           + QStringLiteral("     ");
+}
+
+QString upgradeDoneText()
+{
+    return QStringLiteral("DB-Version: ") + QString::fromLatin1(currentDbVersion)
+           + QStringLiteral(" Update Datenbank erledigt !");
+}
+
+} // namespace qenta::store

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace qenta::store {
+
+// The database schema: one source for the CREATE TABLE statements, the upgrade and the input
+// limits of bound fields.
+
+inline constexpr auto currentDbVersion = "0.0.2";
+inline constexpr auto previousDbVersion = "0.0.1";
+
+struct Column
+{
+    QString name;
+    QString type;         // declared type as written in the statement, e.g. "VARCHAR(50)"
+    QString defaultValue; // SQL literal such as "'N'", or empty
+    bool sinceV002 = false; // appended by the upgrade from "0.0.1"
+
+    // Characters a bound field accepts: the length of a VARCHAR, 0 for other types.
+    int width() const;
+    bool isBoolean() const { return type == QLatin1String("BOOLEAN"); }
+    bool isBlob() const { return type == QLatin1String("BLOB"); }
+};
+
+struct Table
+{
+    QString name;
+    QList<Column> columns;
+    bool hasKey = true; // PRIMARY KEY("id" AUTOINCREMENT) after the last column
+
+    const Column* column(const QString& name) const; // case-insensitive; nullptr if unknown
+    QStringList columnNames() const;
+};
+
+// All tables in creation order: HUNDE, MELDESTELLE, MELDUNGEN, PRUEFUNGEN, RICHTER, VERSION.
+const QList<Table>& tables();
+// Table by name, matched without regard to letter case; nullptr if unknown.
+const Table* table(const QString& name);
+
+// CREATE TABLE statement of the current schema, or of the "0.0.1" schema (without the columns
+// the upgrade appends).
+QString createStatement(const Table& table, bool previousVersion = false);
+
+// The eleven statements that bring a "0.0.1" database to "0.0.2", in order (without the version
+// update).
+QStringList upgradeStatements();
+
+// Width limit of a column for its bound input field; 0 when unlimited or unknown.
+int columnWidth(const QString& tableName, const QString& columnName);
+
+} // namespace qenta::store

@@ -1,0 +1,100 @@
+#include "settings.h"
+
+#include "app/appcontext.h"
+#include "app/error.h"
+#include "passwordcipher.h"
+
+#include <QFileInfo>
+
+#define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
+#include <SimpleIni.h>
+
+namespace qenta::store {
+
+namespace {
+
+struct Key
+{
+    const char* section;
+    const char* key;
+    QString Settings::*field;
+};
+
+// Sections and keys in the order they are read and written.
+constexpr Key keys[] = {
+    {"Datenbank", "Pfad", &Settings::dbPath},     {"Landesgruppe", "Name", &Settings::groupName},
+    {"Mail", "Server", &Settings::server},        {"Mail", "Port", &Settings::port},
+    {"Mail", "Benutzer", &Settings::user},        {"Mail", "Passwort", &Settings::password},
+    {"Mail", "Absender", &Settings::sender},      {"Mail", "Name", &Settings::senderName},
+};
+
+QByteArray localPath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+} // namespace
+
+Settings& settings()
+{
+    static Settings record;
+    return record;
+}
+
+QString settingsFilePath()
+{
+    return app::programFolder() + QStringLiteral("QENTA.ini");
+}
+
+Settings readSettingsFile(const QString& path, const QString& passphrase)
+{
+    Settings values;
+    CSimpleIniA ini(true);
+    if (QFileInfo::exists(path) && ini.LoadFile(localPath(path).constData()) < 0)
+        throw Error(QStringLiteral("Die Einstellungsdatei \"%1\" kann nicht gelesen werden.").arg(path));
+    for (const Key& k : keys) {
+        const char* value = ini.GetValue(k.section, k.key, nullptr);
+        if (value)
+            values.*k.field = QString::fromUtf8(value);
+    }
+    values.password = decryptPassword(values.password, passphrase);
+    return values;
+}
+
+void writeSettingsFile(const QString& path, const Settings& values, const QString& passphrase)
+{
+    CSimpleIniA ini(true);
+    ini.SetSpaces(false);
+    if (QFileInfo::exists(path) && ini.LoadFile(localPath(path).constData()) < 0)
+        throw Error(QStringLiteral("Die Einstellungsdatei \"%1\" kann nicht gelesen werden; "
+                                   "sie wurde nicht überschrieben.")
+                        .arg(path));
+    Settings stored = values;
+    stored.password = encryptPassword(values.password, passphrase);
+    for (const Key& k : keys)
+        ini.SetValue(k.section, k.key, (stored.*k.field).toUtf8().constData());
+    if (ini.SaveFile(localPath(path).constData(), false) < 0)
+        throw Error(QStringLiteral("Die Einstellungsdatei \"%1\" kann nicht geschrieben werden.").arg(path));
+}
+
+void loadSettings()
+{
+    const app::Deployment& d = app::deployment();
+    Settings values = readSettingsFile(settingsFilePath(), d.passphrase);
+    values.programVersion = app::programVersion();
+    if (!d.updateHost.isEmpty()) {
+        const QString base = QStringLiteral("https://") + d.updateHost;
+        values.addonListUrl = base + d.updateListPath;
+        values.downloadPath = d.updateDownloadPath;
+        values.programPageUrl = base + d.updatePagePath;
+    }
+    settings() = values;
+}
+
+void saveSettings()
+{
+    writeSettingsFile(settingsFilePath(), settings(), app::deployment().passphrase);
+}
+
+} // namespace qenta::store

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+namespace qenta::ui {
+
+// The one seam for message boxes and file dialogs. Every window asks through it, so tests can
+// answer without a modal loop: install a hook, and the hook answers instead of a dialog.
+struct PromptRequest
+{
+    enum class Kind {
+        Information,   // OK box with a message
+        Error,         // OK box with an error text
+        Confirm,       // "Ja" / "Nein"; answer: bool
+        ConfirmDelete, // "Delete record?" with OK / Cancel; answer: bool
+        OpenFile,      // open-file dialog; answer: QString path or empty
+    };
+    Kind kind = Kind::Information;
+    QString text;     // message text, or the dialog caption
+    QString folder;   // OpenFile: start folder
+    QString filter;   // OpenFile: filter such as "Datenbank|*.db"
+    QString fileName; // OpenFile: proposed file name
+};
+
+struct PromptAnswer
+{
+    bool accepted = true;
+    QString path;
+};
+
+class Prompts final
+{
+public:
+    static void information(QWidget* parent, const QString& text);
+    static void error(QWidget* parent, const QString& text);
+    static bool confirm(QWidget* parent, const QString& text);
+    static bool confirmDelete(QWidget* parent);
+    // filter in the "Name|*.ext" form; returns the chosen path or an empty text.
+    static QString openFileName(QWidget* parent, const QString& folder, const QString& filter,
+                                const QString& proposedName);
+
+    // Test hooks. With a hook installed no dialog is shown; every request is logged either way.
+    using Hook = std::function<PromptAnswer(const PromptRequest&)>;
+    static void setHook(Hook hook);
+    static void clearHook();
+    static const QList<PromptRequest>& log();
+    static QStringList loggedTexts();
+    static void clearLog();
+
+private:
+    static PromptAnswer ask(QWidget* parent, const PromptRequest& request);
+};
+
+} // namespace qenta::ui

@@ -1,0 +1,76 @@
+#include "checks/inputchecks.h"
+
+#include <QTest>
+
+using namespace qenta;
+
+class TestInputChecks : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void iban_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("published DE") << "DE89 3704 0044 0532 0130 00" << true;
+        QTest::newRow("lower case, no blanks") << "de89370400440532013000" << true;
+        QTest::newRow("word IBAN in front") << "IBAN DE89 3704 0044 0532 0130 00" << true;
+        QTest::newRow("wrong check digits") << "DE88 3704 0044 0532 0130 00" << false;
+        QTest::newRow("letters in account") << "GB82 WEST 1234 5698 7654 32" << true;
+        QTest::newRow("hyphens") << "DE89-3704-0044-0532-0130-00" << false;
+        QTest::newRow("tabs") << "DE89\t3704\t0044\t0532\t0130\t00" << false;
+        QTest::newRow("blanks only") << "   " << false;
+        QTest::newRow("0001") << "0001" << true;
+        QTest::newRow("umlaut") << "DE89 3704 0044 0532 0130 0Ä" << false;
+    }
+    void iban()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QCOMPARE(checks::isValidIban(text), valid);
+    }
+
+    void ibanRemainder_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("remainder");
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("short") << "12" << 12;
+        QTest::newRow("not a digit") << "DE89.370" << 0;
+        QTest::newRow("valid") << "DE89370400440532013000" << 1;
+        QTest::newRow("check 88") << "DE88370400440532013000" << 0;
+    }
+    void ibanRemainder()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, remainder);
+        QCOMPARE(checks::ibanRemainder(text), remainder);
+    }
+
+    void email_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("lower case") << "max.mustermann@example.de" << true;
+        QTest::newRow("capital domain") << "max@Example.de" << false;
+        QTest::newRow("all capitals") << "MAX@EXAMPLE.DE" << false;
+        QTest::newRow("capitalised names") << "Max.Mustermann@example.de" << true;
+        QTest::newRow("domain without dot") << "max@localhost" << false;
+        QTest::newRow("local part ends in dot") << "max.@example.de" << false;
+        QTest::newRow("blanks around") << "  max@example.de  " << true;
+        QTest::newRow("word and colon") << "Mail: max@example.de" << true;
+        QTest::newRow("ip literal") << "max@[192.168.1.10]" << true;
+        QTest::newRow("blanks only") << "   " << false;
+        QTest::newRow("no at") << "max.example.de" << false;
+    }
+    void email()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QCOMPARE(checks::isValidEmail(text), valid);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestInputChecks)
+#include "test_inputchecks.moc"

@@ -1,0 +1,146 @@
+#include "app/appcontext.h"
+#include "store/passwordcipher.h"
+#include "store/settings.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace qenta;
+
+namespace {
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+void writeAll(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        app::setProgramFolder(m_dir->path());
+        m_ini = m_dir->filePath("QENTA.ini");
+        store::settings() = store::Settings();
+    }
+
+    void cipher_data()
+    {
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("known vector") << "geheim" << "nyrSgBuG";
+        QTest::newRow("empty") << "" << "";
+    }
+    void cipher()
+    {
+        QFETCH(QString, plain);
+        QFETCH(QString, stored);
+        QCOMPARE(store::encryptPassword(plain, "KwelmOrastu"), stored);
+        QCOMPARE(store::decryptPassword(stored, "KwelmOrastu"), plain);
+    }
+
+    void storedPasswordIsPaddedBase64()
+    {
+        for (const QString plain : {"a", "ab", "abc", "Grüße €"}) {
+            const QString s = store::encryptPassword(plain, "KwelmOrastu");
+            QVERIFY(QRegularExpression("^[A-Za-z0-9+/]+={0,2}$").match(s).hasMatch());
+            QCOMPARE(s.size() % 4, 0);
+            const int bytes = int(plain.toUtf8().size());
+            QCOMPARE(s.count('='), (3 - bytes % 3) % 3);
+            QCOMPARE(store::encryptPassword(plain, "KwelmOrastu"), s); // same password, same text
+        }
+    }
+
+    void decodingIgnoresIncompleteGroup()
+    {
+        QCOMPARE(store::decryptPassword("nyrSgBuGxy", "KwelmOrastu"), QString("geheim"));
+        QVERIFY(store::decryptPassword("nyrSgBuG", "anderes") != QString("geheim"));
+    }
+
+    void defaultsWithoutFile()
+    {
+        store::loadSettings();
+        const store::Settings& s = store::settings();
+        QCOMPARE(s.dbPath, QString("QENTA.db"));
+        QCOMPARE(s.groupName, QString("LG-"));
+        QCOMPARE(s.port, QString("465"));
+        QVERIFY(s.server.isEmpty() && s.user.isEmpty() && s.password.isEmpty() && s.sender.isEmpty()
+                && s.senderName.isEmpty());
+        QCOMPARE(s.programVersion, QString("0.0.1.6"));
+        QVERIFY(!QFile::exists(m_ini));
+    }
+
+    void roundTripAndKeyOrder()
+    {
+        store::Settings& s = store::settings();
+        s.dbPath = "C:\\Vereine\\QENTA.db";
+        s.groupName = "LG Süd, Bayern = Franken";
+        s.server = "mail.example.org";
+        s.port = "587";
+        s.user = "jäger";
+        s.password = "Pässwört=,;#1";
+        s.sender = "lg@example.org";
+        s.senderName = "Landesgruppe Süd";
+        const store::Settings written = s;
+        store::saveSettings();
+        s = store::Settings();
+        store::loadSettings();
+        store::Settings read = store::settings();
+        read.programVersion.clear();
+        read.addonListUrl.clear();
+        read.downloadPath.clear();
+        read.programPageUrl.clear();
+        QCOMPARE(read.dbPath, written.dbPath);
+        QVERIFY(read == written);
+
+        const QString text = QString::fromUtf8(readAll(m_ini));
+        QVERIFY(!text.startsWith(QChar(0xFEFF)));
+        const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+        QStringList names;
+        for (const QString& l : lines)
+            names << l.section('=', 0, 0);
+        QCOMPARE(names, QStringList({"[Datenbank]", "Pfad", "[Landesgruppe]", "Name", "[Mail]", "Server", "Port",
+                                     "Benutzer", "Passwort", "Absender", "Name"}));
+        QVERIFY(text.contains("Pfad=C:\\Vereine\\QENTA.db\n"));
+        QVERIFY(!text.contains("Pässwört"));
+    }
+
+    void emptyPasswordIsEmptyValue()
+    {
+        store::saveSettings();
+        QVERIFY(QString::fromUtf8(readAll(m_ini)).contains("\nPasswort=\n"));
+    }
+
+    void otherContentIsKept()
+    {
+        writeAll(m_ini, "; Kommentar der Landesgruppe\n[Mail]\nPort=587\nExtra=bleibt\n[Eigenes]\nSchluessel=Wert\n");
+        store::loadSettings();
+        QCOMPARE(store::settings().port, QString("587"));
+        store::settings().server = "smtp.example.org";
+        store::saveSettings();
+        const QString text = QString::fromUtf8(readAll(m_ini));
+        QVERIFY(text.contains("; Kommentar der Landesgruppe"));
+        QVERIFY(text.contains("Extra=bleibt"));
+        QVERIFY(text.contains("[Eigenes]\nSchluessel=Wert"));
+        QVERIFY(text.contains("Server=smtp.example.org"));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_ini;
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "test_settings.moc"

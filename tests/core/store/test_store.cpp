@@ -1,0 +1,313 @@
+#include "app/error.h"
+#include "store/database.h"
+#include "store/schema.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace qenta;
+
+namespace {
+
+// The column lists as the data model documents them ("name TYPE [DEFAULT x]"), written out here
+// rather than taken from the program's own schema table.
+QStringList slot(const QString& p, const QString& anrede, const QString& number)
+{
+    return {p + QStringLiteral("anrede ") + anrede, p + "name VARCHAR(50)", p + "vorname VARCHAR(50)",
+            p + "strasse VARCHAR(50)", p + "plz VARCHAR(10)", p + "ort VARCHAR(50)", p + "telefon VARCHAR(50)",
+            p + "email VARCHAR(50)", p + "bank VARCHAR(50)", p + "iban VARCHAR(50)", p + "verein VARCHAR(50)",
+            p + number + " VARCHAR(50)"};
+}
+
+QStringList expectedPruefungen()
+{
+    QStringList c{"id INTEGER", "pruefung VARCHAR(30)", "datum VARCHAR(15)"};
+    c << slot("pl", "VARCHAR(20)", "richternr") << slot("ro", "VARCHAR(20)", "richternr")
+      << slot("r2", "VARCHAR(20)", "richternummer") << slot("r3", "VARCHAR(20)", "richternr")
+      << slot("ra", "VARCHAR(10)", "richternr");
+    c << "port VARCHAR(50)" << "puhrzeit VARCHAR(10)" << "platitude VARCHAR(10)" << "plongitude VARCHAR(10)"
+      << "karte BLOB" << "pruefungart VARCHAR(10)" << "rowsnr VARCHAR(50)" << "r2wsnr VARCHAR(50)"
+      << "rawsnr VARCHAR(50)" << "manrede VARCHAR(10)" << "mname VARCHAR(50)" << "mvorname VARCHAR(50)"
+      << "mstrasse VARCHAR(50)" << "mplz VARCHAR(10)" << "mort VARCHAR(50)" << "mtelefon VARCHAR(50)"
+      << "memail VARCHAR(50)" << "mbank VARCHAR(50)" << "miban VARCHAR(50)" << "mitteilung BLOB"
+      << "gemeldet VARCHAR(2)" << "erschienen VARCHAR(2)" << "durchgeprueft VARCHAR(2)" << "bestanden VARCHAR(2)"
+      << "vorkommnisse VARCHAR(150)" << "witterung VARCHAR(200)" << "wasser VARCHAR(200)"
+      << "revier VARCHAR(200)" << "wildbesatz VARCHAR(50)" << "tmailtext BLOB" << "tmailzpo BOOLEAN DEFAULT 'N'"
+      << "tmailfci BOOLEAN DEFAULT 'N'" << "tmaildate VARCHAR(15)" << "tmailtest BOOLEAN DEFAULT 'N'"
+      << "sendmail VARCHAR(100)" << "rmailzpo BOOLEAN DEFAULT 'N'" << "rmailfci BOOLEAN DEFAULT 'N'"
+      << "rmaildate VARCHAR(15)" << "rmailtext BLOB" << "rmailtest BOOLEAN DEFAULT 'N'"
+      << "rmailpo BOOLEAN DEFAULT 'N'" << "rmailpl BOOLEAN DEFAULT 'N'" << "zposp BOOLEAN DEFAULT 'N'";
+    return c;
+}
+
+QStringList dogAndOwner()
+{
+    return {"name VARCHAR(100)", "zbnr VARCHAR(20)", "verein VARCHAR(100)", "wtag VARCHAR(20)", "chip VARCHAR(50)",
+            "rh VARCHAR(1)", "mutter VARCHAR(100)", "vater VARCHAR(100)", "banrede VARCHAR(20)",
+            "bname VARCHAR(100)", "bvorname VARCHAR(100)", "bstrasse VARCHAR(100)", "bplz VARCHAR(10)",
+            "bort VARCHAR(100)", "btelefon VARCHAR(30)", "bemail VARCHAR(100)"};
+}
+
+QStringList expectedMeldungen()
+{
+    QStringList c{"id INTEGER"};
+    c << dogAndOwner();
+    c << "fanrede VARCHAR(20)" << "fname VARCHAR(100)" << "fvorname VARCHAR(100)" << "fstrasse VARCHAR(100)"
+      << "fplz VARCHAR(10)" << "fort VARCHAR(100)" << "ftelefon VARCHAR(30)" << "femail VARCHAR(100)"
+      << "pruefung INTEGER" << "wieeigentuemer BOOLEAN DEFAULT 'Y'" << "reihenfolge INTEGER"
+      << "zahlung BOOLEAN DEFAULT 'N'" << "betragdatum VARCHAR(20)" << "preis VARCHAR(10)" << "punkte VARCHAR(10)"
+      << "wtbestanden BOOLEAN DEFAULT 'N'" << "wttermin VARCHAR (20)" << "laut VARCHAR(20)" << "fw VARCHAR(10)"
+      << "wh VARCHAR(10)" << "bu VARCHAR(10)" << "haar VARCHAR(20)" << "gebiss VARCHAR(50)";
+    return c;
+}
+
+QStringList expectedColumns(const QString& table)
+{
+    if (table == "PRUEFUNGEN")
+        return expectedPruefungen();
+    if (table == "MELDUNGEN")
+        return expectedMeldungen();
+    if (table == "HUNDE")
+        return QStringList{"id INTEGER"} + dogAndOwner();
+    if (table == "MELDESTELLE")
+        return {"id INTEGER", "name VARCHAR(30)", "vorname VARCHAR(40)", "telefon VARCHAR(30)", "email VARCHAR(100)",
+                "strasse VARCHAR(100)", "plz VARCHAR(10)", "ort VARCHAR(100)", "anrede VARCHAR(20)",
+                "bank VARCHAR(50)", "iban VARCHAR(30)"};
+    if (table == "RICHTER")
+        return {"id INTEGER", "name VARCHAR(50)", "vorname VARCHAR(50)", "strasse VARCHAR(50)", "plz VARCHAR(10)",
+                "ort VARCHAR(100)", "telefon VARCHAR(20)", "email VARCHAR(100)", "anrede VARCHAR(20)",
+                "bank VARCHAR(100)", "iban VARCHAR(30)", "verein VARCHAR(20)", "richternummer VARCHAR(20)",
+                "bp BOOLEAN DEFAULT 'N'", "sw BOOLEAN DEFAULT 'N'", "hinweis TEXT", "ws BOOLEAN DEFAULT 'N'",
+                "zs BOOLEAN DEFAULT 'N'", "wsnr VARCHAR(10)"};
+    return {"dbversion VARCHAR(10)"};
+}
+
+// Columns of a table in the file as "name TYPE [DEFAULT x]".
+QStringList columnsIn(const QString& path, const QString& table)
+{
+    QStringList cols;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "inspect");
+        db.setDatabaseName(path);
+        if (!db.open())
+            return {};
+        QSqlQuery q(db);
+        q.exec("PRAGMA table_info(" + table + ")");
+        while (q.next()) {
+            QString c = q.value("name").toString() + ' ' + q.value("type").toString();
+            if (!q.value("dflt_value").isNull())
+                c += " DEFAULT " + q.value("dflt_value").toString();
+            cols << c;
+        }
+    }
+    QSqlDatabase::removeDatabase("inspect");
+    return cols;
+}
+
+QVariantList column(const QString& path, const QString& sql)
+{
+    QVariantList values;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "inspect");
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery q(db);
+        if (!q.exec(sql))
+            values << QStringLiteral("ERROR");
+        while (q.next())
+            values << q.value(0);
+    }
+    QSqlDatabase::removeDatabase("inspect");
+    return values;
+}
+
+void run(const QString& path, const QStringList& statements)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "setup");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString& s : statements)
+            QVERIFY2(q.exec(s), qPrintable(s));
+    }
+    QSqlDatabase::removeDatabase("setup");
+}
+
+// A database as the previous release wrote it, with one exam and one entry.
+void makeV001(const QString& path, const QStringList& extra = {})
+{
+    QStringList statements;
+    for (const store::Table& t : store::tables())
+        statements << store::createStatement(t, true);
+    statements << "insert into VERSION (dbversion) values ('0.0.1')"
+               << "insert into PRUEFUNGEN (pruefung, datum) values ('Alt', '01.01.2020')"
+               << "insert into MELDUNGEN (name, pruefung) values ('Asta', 1)";
+    run(path, statements + extra);
+}
+
+} // namespace
+
+class TestStore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { QVERIFY(m_dir.isValid()); m_path = m_dir.filePath("t" + QString::number(++m_n) + ".db"); }
+
+    void freshDatabaseHasDocumentedTables()
+    {
+        QVERIFY(store::createDatabaseIfMissing(m_path));
+        for (const QString table : {"HUNDE", "MELDESTELLE", "MELDUNGEN", "PRUEFUNGEN", "RICHTER", "VERSION"})
+            QCOMPARE(columnsIn(m_path, table), expectedColumns(table));
+        QCOMPARE(expectedColumns("PRUEFUNGEN").size(), 106);
+        QCOMPARE(expectedColumns("MELDUNGEN").size(), 40);
+        QCOMPARE(column(m_path, "select name from sqlite_master where type='table' and name not like 'sqlite%' order by rowid"),
+                 QVariantList({"HUNDE", "MELDESTELLE", "MELDUNGEN", "PRUEFUNGEN", "RICHTER", "VERSION"}));
+        QCOMPARE(column(m_path, "select dbversion from VERSION"), QVariantList{"0.0.2"});
+        const store::VersionCheck check = store::checkAndUpgradeDatabase(m_path);
+        QCOMPARE(check.foundVersion, QString("0.0.2"));
+        QVERIFY(!check.upgraded);
+    }
+
+    void idsAreNeverReused()
+    {
+        store::createDatabaseIfMissing(m_path);
+        run(m_path, {"insert into RICHTER (name) values ('a')", "insert into RICHTER (name) values ('b')",
+                     "delete from RICHTER where id = 2", "insert into RICHTER (name) values ('c')"});
+        QCOMPARE(column(m_path, "select id from RICHTER order by id"), QVariantList({1, 3}));
+    }
+
+    void upgradeFromPreviousVersion()
+    {
+        makeV001(m_path);
+        const store::VersionCheck check = store::prepareDatabase(m_path);
+        QVERIFY(check.upgraded);
+        QCOMPARE(check.foundVersion, QString("0.0.2"));
+        QCOMPARE(columnsIn(m_path, "PRUEFUNGEN"), expectedPruefungen());
+        QCOMPARE(columnsIn(m_path, "MELDUNGEN"), expectedMeldungen());
+        QCOMPARE(column(m_path, "select dbversion from VERSION"), QVariantList{"0.0.2"});
+        QCOMPARE(column(m_path, "select zposp from PRUEFUNGEN"), QVariantList{"N"});
+        QCOMPARE(column(m_path, "select wtbestanden || '|' || coalesce(preis, 'NULL') from MELDUNGEN"),
+                 QVariantList{"N|NULL"});
+        // A second check finds the current version and changes nothing.
+        QVERIFY(!store::checkAndUpgradeDatabase(m_path).upgraded);
+    }
+
+    void failedUpgradeLeavesPreviousVersion()
+    {
+        // A column the upgrade wants to add already exists: the last ALTER fails.
+        makeV001(m_path, {"alter table MELDUNGEN add column gebiss TEXT"});
+        QVERIFY_THROWS_EXCEPTION(Error, store::checkAndUpgradeDatabase(m_path));
+        QCOMPARE(column(m_path, "select dbversion from VERSION"), QVariantList{"0.0.1"});
+        QVERIFY(!columnsIn(m_path, "PRUEFUNGEN").join(',').contains("zposp"));
+        QVERIFY(!columnsIn(m_path, "MELDUNGEN").join(',').contains("preis"));
+    }
+
+    void versionCases_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("found");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("no row") << QStringList{} << "0.0.0" << "";
+        QTest::newRow("trailing blank") << QStringList{"0.0.1 "} << "0.0.1 " << "0.0.1 ";
+        QTest::newRow("other case") << QStringList{"0.0.2"} << "0.0.2" << "0.0.2";
+        QTest::newRow("last row decides") << QStringList{"0.0.2", "0.0.9"} << "0.0.9" << "0.0.2,0.0.9";
+    }
+    void versionCases()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QString, found);
+        QFETCH(QString, stored);
+        store::createDatabaseIfMissing(m_path);
+        QStringList statements{"delete from VERSION"};
+        for (const QString& r : rows)
+            statements << "insert into VERSION values ('" + r + "')";
+        run(m_path, statements);
+        const store::VersionCheck check = store::checkAndUpgradeDatabase(m_path);
+        QCOMPARE(check.foundVersion, found);
+        QVERIFY(!check.upgraded);
+        QStringList now;
+        for (const QVariant& v : column(m_path, "select dbversion from VERSION"))
+            now << v.toString();
+        QCOMPARE(now.join(','), stored);
+        QVERIFY(!columnsIn(m_path, "PRUEFUNGEN").isEmpty());
+    }
+
+    void foreignFilesAreNeverTouched_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty file") << QByteArray() << "keine Datenbank dieses Programms";
+        QTest::newRow("not sqlite") << QByteArray("Dies ist kein SQLite.\n").repeated(100) << "kann nicht gelesen werden";
+    }
+    void foreignFilesAreNeverTouched()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        {
+            QFile f(m_path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        QVERIFY(!store::createDatabaseIfMissing(m_path));
+        try {
+            store::prepareDatabase(m_path);
+            QFAIL("no error");
+        } catch (const Error& e) {
+            QVERIFY2(e.text().contains(m_path) && e.text().contains(message), qPrintable(e.text()));
+        }
+        QFile f(m_path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
+    }
+
+    void otherProgramsDatabaseIsRefused()
+    {
+        run(m_path, {"create table kunden (id integer)"});
+        try {
+            store::prepareDatabase(m_path);
+            QFAIL("no error");
+        } catch (const Error& e) {
+            QVERIFY2(e.text().contains("VERSION"), qPrintable(e.text()));
+        }
+        QCOMPARE(column(m_path, "select count(*) from sqlite_master"), QVariantList{1});
+    }
+
+    void missingFolderIsReported()
+    {
+        const QString path = m_dir.filePath("fehlt/QENTA.db");
+        try {
+            store::createDatabaseIfMissing(path);
+            QFAIL("no error");
+        } catch (const Error& e) {
+            QVERIFY2(e.text().contains(path) && e.text().contains("existiert nicht"), qPrintable(e.text()));
+        }
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void statusTexts()
+    {
+        QCOMPARE(store::versionStatusText("0.0.1.6", "0.0.2"), QString("Version: 0.0.1.6 DB-Version: 0.0.2     "));
+        QCOMPARE(store::upgradeDoneText(), QString("DB-Version: 0.0.2 Update Datenbank erledigt !"));
+    }
+
+    void widthsComeFromTheSchema()
+    {
+        QCOMPARE(store::columnWidth("PRUEFUNGEN", "pruefung"), 30);
+        QCOMPARE(store::columnWidth("meldungen", "wttermin"), 20);
+        QCOMPARE(store::columnWidth("PRUEFUNGEN", "karte"), 0);
+        QCOMPARE(store::columnWidth("PRUEFUNGEN", "gibtsnicht"), 0);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    int m_n = 0;
+};
+
+QTEST_GUILESS_MAIN(TestStore)
+#include "test_store.moc"
