@@ -1,0 +1,6 @@
+#include "dbnavigator.h"
+
+DbNavigator::DbNavigator(QWidget* parent)
+    : QWidget(parent)
+{
+}
