@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+namespace qenta::map {
+
+// Stored layout of PRUEFUNGEN.karte: 4-byte little-endian length n of a type text, the type text
+// (the image type's file extension, "jpeg" for pictures written here), then the image file.
+
+// Wraps an image file in the layout.
+QByteArray writeMapPicture(const QByteArray& imageFile, const QByteArray& type = QByteArrayLiteral("jpeg"));
+
+// Decodes a stored picture: a known type text decodes the bytes after it, anything else is
+// decoded from the first byte by content. Empty, truncated or damaged data gives a null image.
+QImage readMapPicture(const QByteArray& stored);
+
+} // namespace qenta::map
