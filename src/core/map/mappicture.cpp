@@ -1,9 +1,55 @@
 #include "mappicture.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QtEndian>
 
 namespace qenta::map {
+
+namespace {
+
+// Longest type text taken as one: file extensions are short, anything longer is foreign data.
+constexpr qint32 kMaxTypeLength = 16;
+
+bool isJpeg(const QByteArray& data)
+{
+    return data.startsWith("\xFF\xD8");
+}
+
+// A JPEG cut short still decodes into a partly grey picture; a complete one holds its end
+// marker, which cannot occur inside the entropy-coded data.
+bool isCompleteJpeg(const QByteArray& data)
+{
+    return data.lastIndexOf(QByteArrayView("\xFF\xD9", 2)) > 2;
+}
+
+// Decodes image bytes, as the given format or (empty format) recognised by content.
+QImage decode(const QByteArray& data, const QByteArray& format = {})
+{
+    if (data.isEmpty() || (isJpeg(data) && !isCompleteJpeg(data)))
+        return {};
+    if ((format == "jpeg" || format == "jpg") && !isJpeg(data))
+        return {};
+    QByteArray copy = data; // QBuffer needs a non-const array
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setDecideFormatFromContent(format.isEmpty());
+    QImage image;
+    if (!reader.read(&image))
+        return {};
+    return image;
+}
+
+bool isTypeText(const QByteArray& text)
+{
+    for (const char c : text)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    return !text.isEmpty();
+}
+
+} // namespace
 
 QByteArray writeMapPicture(const QByteArray& imageFile, const QByteArray& type)
 {
@@ -18,16 +64,19 @@ QImage readMapPicture(const QByteArray& stored)
         return {};
     if (stored.size() >= 4) {
         const qint32 n = qFromLittleEndian<qint32>(stored.constData());
-        if (n > 0 && n <= 16 && n <= stored.size() - 4) {
+        if (n > 0 && n <= kMaxTypeLength && n <= stored.size() - 4) {
             const QByteArray type = stored.mid(4, n).toLower();
-            if (QImageReader::supportedImageFormats().contains(type)) {
-                QImage image;
-                if (image.loadFromData(stored.mid(4 + n), type.constData()))
-                    return image;
+            if (isTypeText(type) && QImageReader::supportedImageFormats().contains(type)) {
+                const QByteArray image = stored.mid(4 + n);
+                QImage decoded = decode(image, type);
+                // A picture stored under the wrong extension still shows.
+                if (decoded.isNull())
+                    decoded = decode(image);
+                return decoded;
             }
         }
     }
-    return QImage::fromData(stored);
+    return decode(stored);
 }
 
 } // namespace qenta::map

@@ -11,8 +11,9 @@ namespace qenta::map {
 // Wraps an image file in the layout.
 QByteArray writeMapPicture(const QByteArray& imageFile, const QByteArray& type = QByteArrayLiteral("jpeg"));
 
-// Decodes a stored picture: a known type text decodes the bytes after it, anything else is
-// decoded from the first byte by content. Empty, truncated or damaged data gives a null image.
+// Decodes a stored picture: a known type text decodes the bytes after it (as that type, else by
+// content), anything else is decoded from the first byte by content. Empty, truncated, foreign
+// or damaged data gives a null image; nothing is read outside the given bytes.
 QImage readMapPicture(const QByteArray& stored);
 
 } // namespace qenta::map
