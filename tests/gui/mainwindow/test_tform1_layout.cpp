@@ -1,4 +1,7 @@
 #include "mainwindow/tform1.h"
+#include "masterdata/tformhunde.h"
+#include "masterdata/tformmeldestellen.h"
+#include "masterdata/tformrichter.h"
 #include "store/schema.h"
 
 #include <QAbstractButton>
@@ -541,6 +544,83 @@ private slots:
         QVERIFY(find(u"DBMemo1"_s)->font().bold());
         QVERIFY(find(u"Label119"_s)->font().bold());
         QVERIFY(find(u"Label123"_s)->font().bold());
+    }
+
+    // The master data windows opened from the main window: caption, size, list and bindings.
+    void masterDataWindows_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("gridColumns");
+        QTest::addColumn<QStringList>("checks"); // "control|check" of every field checked on leaving
+        QTest::addColumn<QString>("takeOver");
+        QTest::newRow("judges") << u"TFormRichter"_s << u"Richter"_s << QSize(1200, 679) << u"RICHTER"_s
+                                << QStringList{u"id|ID|40"_s, u"name|Name|200"_s, u"vorname|Vorname|200"_s}
+                                << QStringList{u"DBEdit7|email"_s, u"DBEdit10|iban"_s} << u"Button3"_s;
+        QTest::newRow("offices") << u"TFormMeldestellen"_s << u"Meldestellen"_s << QSize(1200, 680)
+                                 << u"MELDESTELLE"_s
+                                 << QStringList{u"id|ID|40"_s, u"name|Name|200"_s, u"vorname|Vorname|200"_s}
+                                 << QStringList{u"DBEdit7|email"_s, u"DBEdit10|iban"_s} << u"Button3"_s;
+        QTest::newRow("dogs") << u"TFormHunde"_s << u"Hunde"_s << QSize(960, 544) << u"HUNDE"_s
+                              << QStringList{u"id|ID|32"_s, u"name|Name|240"_s, u"zbnr|ZB-Nummer|88"_s}
+                              << QStringList{u"DBEdit15|email"_s} << u"Button2"_s;
+    }
+
+    void masterDataWindows()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, caption);
+        QFETCH(QSize, size);
+        QFETCH(QString, table);
+        QFETCH(QStringList, gridColumns);
+        QFETCH(QStringList, checks);
+        QFETCH(QString, takeOver);
+
+        std::unique_ptr<QDialog> dialog;
+        if (window == u"TFormRichter"_s)
+            dialog = std::make_unique<TFormRichter>();
+        else if (window == u"TFormMeldestellen"_s)
+            dialog = std::make_unique<TFormMeldestellen>();
+        else
+            dialog = std::make_unique<TFormHunde>();
+        QCOMPARE(dialog->objectName(), window);
+        QCOMPARE(dialog->windowTitle(), caption);
+        QCOMPARE(dialog->size(), size);
+
+        const auto* schema = qenta::store::table(table);
+        QVERIFY(schema);
+        auto* grid = dialog->findChild<QAbstractItemView*>(u"DBGrid1"_s);
+        QVERIFY(grid);
+        QCOMPARE(grid->property("dbGridColumns").toStringList(), gridColumns);
+        QVERIFY(dialog->findChild<QWidget*>(u"DBNavigator1"_s));
+
+        // Every column of the table is bound exactly once.
+        QSet<QString> columns;
+        const QList<QWidget*> all = dialog->findChildren<QWidget*>();
+        for (const QWidget* w : all) {
+            const QString column = w->property("dbColumn").toString();
+            if (column.isEmpty())
+                continue;
+            QVERIFY2(schema->column(column), qPrintable(w->objectName() + u" -> "_s + column));
+            QVERIFY2(!columns.contains(column), qPrintable(column));
+            columns.insert(column);
+            const QString check = w->property("inputCheck").toString();
+            if (!check.isEmpty())
+                QVERIFY2(checks.contains(w->objectName() + u'|' + check), qPrintable(w->objectName()));
+        }
+        QCOMPARE(columns.size(), schema->columns.size());
+        for (const QString& entry : checks) {
+            const QWidget* field = dialog->findChild<QWidget*>(entry.section(u'|', 0, 0));
+            QVERIFY2(field, qPrintable(entry));
+            QCOMPARE(field->property("inputCheck").toString(), entry.section(u'|', 1, 1));
+        }
+        auto* take = dialog->findChild<QAbstractButton*>(takeOver);
+        QVERIFY(take);
+        QCOMPARE(take->text(), u"übernehmen"_s);
+        QVERIFY(take->isHidden());
+        QCOMPARE(dialog->findChild<QAbstractButton*>(u"Button1"_s)->text(), u"schließen"_s);
     }
 };
 
