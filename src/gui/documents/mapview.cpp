@@ -87,7 +87,6 @@ MapView::MapView(QWidget* parent)
     connect(m_network, &QNetworkAccessManager::finished, this, &MapView::finished);
 
     setToolTip(QStringLiteral("Use Mousewheel to Zoom\nLeft Mouse Klick to move"));
-    setMouseTracking(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::OpenHandCursor);
 }
@@ -223,7 +222,7 @@ void MapView::requestVisibleTiles()
         for (const Request& r : std::as_const(m_inFlight))
             sent = sent || r.tile.key() == key;
         if (!sent)
-            m_queue.append({tile, false});
+            m_queue.append({tile, false, m_tileUrl});
     }
     startRequests();
     if (!isLoading())
@@ -241,7 +240,7 @@ void MapView::startRequests()
     }
     while (m_inFlight.size() < kMaxRequests && !m_queue.isEmpty()) {
         const Request next = m_queue.takeFirst();
-        QNetworkRequest request(QUrl(map::tileUrl(m_tileUrl, next.tile)));
+        QNetworkRequest request(QUrl(map::tileUrl(next.source, next.tile)));
         request.setHeader(QNetworkRequest::UserAgentHeader, m_userAgent);
         request.setSslConfiguration(m_ssl);
         request.setTransferTimeout(30000);
@@ -259,8 +258,17 @@ void MapView::finished(QNetworkReply* reply)
         return;
     const Request request = *it;
     m_inFlight.erase(it);
-    const quint64 key = request.tile.key();
+    // Answers for a tile source no longer shown are dropped.
+    if (request.source == m_tileUrl)
+        store(request, reply);
+    startRequests();
+    if (!isLoading())
+        Q_EMIT loadingFinished();
+}
 
+void MapView::store(const Request& request, QNetworkReply* reply)
+{
+    const quint64 key = request.tile.key();
     QImage image;
     if (reply->error() == QNetworkReply::NoError)
         image.loadFromData(reply->readAll());
@@ -271,13 +279,10 @@ void MapView::finished(QNetworkReply* reply)
         update();
     } else if (!request.fromCacheOnly) {
         // Offline or refused: show an outdated copy from the disk cache if there is one.
-        m_queue.prepend({request.tile, true});
+        m_queue.prepend({request.tile, true, request.source});
     } else {
         m_failed.insert(key, QDateTime::currentDateTimeUtc());
     }
-    startRequests();
-    if (!isLoading())
-        Q_EMIT loadingFinished();
 }
 
 void MapView::paintEvent(QPaintEvent*)
@@ -413,11 +418,11 @@ void MapView::mouseReleaseEvent(QMouseEvent* event)
     setCursor(Qt::OpenHandCursor);
 }
 
-QByteArray MapView::takePicture() const
+QByteArray MapView::takePicture()
 {
     QImage image(size(), QImage::Format_RGB32);
     image.fill(kBackground);
-    const_cast<MapView*>(this)->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);

@@ -59,7 +59,7 @@ public:
 
     // The current view (tiles as far as loaded, points, attribution) as a JPEG of the widget's size
     // at quality 75, wrapped in the stored map picture layout ("jpeg").
-    QByteArray takePicture() const;
+    QByteArray takePicture();
 
     void setTileUrl(const QString& pattern);
     QString tileUrl() const { return m_tileUrl; }
@@ -90,6 +90,7 @@ private:
     {
         qenta::map::Tile tile;
         bool fromCacheOnly = false;
+        QString source; // tile address pattern it was asked from
     };
 
     QPointF centerWorld() const;
@@ -100,6 +101,7 @@ private:
     void requestVisibleTiles();
     void startRequests();
     void finished(QNetworkReply* reply);
+    void store(const Request& request, QNetworkReply* reply);
     void drawTiles(QPainter& painter) const;
     bool drawFromParent(QPainter& painter, const qenta::map::Tile& tile, const QRectF& target) const;
     void drawPoints(QPainter& painter) const;

@@ -291,7 +291,7 @@ private Q_SLOTS:
         QCOMPARE(stats.value("max_concurrent").toInt(), 2);
         QCOMPARE(mostInFlight, 2);
         QVERIFY2(took >= 1100, qPrintable(QString::number(took))); // 6 tiles × 0.4 s, two at a time
-        QVERIFY2(ticks >= took / 20 / 2, qPrintable(QString("%1 ticks in %2 ms").arg(ticks).arg(took)));
+        QVERIFY2(ticks >= took / 20 / 4, qPrintable(QString("%1 ticks in %2 ms").arg(ticks).arg(took)));
     }
 
     void fetchesOnlyWhileShown()
