@@ -1,0 +1,709 @@
+#include "dataset.h"
+
+#include "app/error.h"
+#include "store/schema.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+namespace qenta::ui {
+
+struct Dataset::Record
+{
+    QVariantList values;
+};
+
+namespace {
+
+Error databaseError(const QSqlError& e)
+{
+    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    return Error(text.isEmpty() ? QStringLiteral("Unbekannter Datenbankfehler") : text);
+}
+
+QString quoted(const QString& identifier)
+{
+    QString inner = identifier;
+    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+// A column default of the schema ("'N'", "0") as the value a new row starts with.
+QVariant defaultOf(const store::Column& column)
+{
+    QString literal = column.defaultValue.trimmed();
+    if (literal.isEmpty())
+        return {};
+    if (literal.size() >= 2 && literal.startsWith(QLatin1Char('\'')) && literal.endsWith(QLatin1Char('\'')))
+        return literal.mid(1, literal.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+    return literal;
+}
+
+QSqlQuery prepared(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw databaseError(q.lastError());
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw databaseError(q.lastError());
+    return q;
+}
+
+QVariant plain(const QVariant& v)
+{
+    return v.isNull() ? QVariant() : v;
+}
+
+} // namespace
+
+bool wildcardMatch(const QString& pattern, const QString& text)
+{
+    qsizetype p = 0;
+    qsizetype t = 0;
+    qsizetype starP = -1;
+    qsizetype starT = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
+            starP = p++;
+            starT = t;
+        } else if (p < pattern.size() && (pattern[p] == QLatin1Char('?') || pattern[p] == text[t])) {
+            ++p;
+            ++t;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == QLatin1Char('*'))
+        ++p;
+    return p == pattern.size();
+}
+
+Dataset::Dataset(QObject* parent, const QString& connectionName)
+    : QObject(parent)
+    , m_connectionName(connectionName)
+{
+}
+
+Dataset::~Dataset() = default;
+
+void Dataset::setSql(const QString& sql, const QVariantList& values)
+{
+    close();
+    m_sql = sql;
+    m_sqlValues = values;
+}
+
+void Dataset::setTable(const QString& table)
+{
+    m_table = table;
+}
+
+void Dataset::setReadOnly(bool readOnly)
+{
+    if (readOnly && (m_state == State::Edit || m_state == State::Insert))
+        cancel();
+    m_readOnly = readOnly;
+    emit stateChanged(m_state); // controls and navigators re-read canModify()
+}
+
+// --- opening and reading -------------------------------------------------------------------
+
+Dataset::Rows Dataset::readRows() const
+{
+    const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!db.isValid() || !db.isOpen())
+        throw Error(QStringLiteral("Die Datenbankverbindung \"%1\" ist nicht geöffnet.").arg(m_connectionName));
+    QSqlQuery q = prepared(db, m_sql, m_sqlValues);
+
+    Rows rows;
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i)
+        rows.columns << rec.fieldName(i);
+    const int n = int(rows.columns.size());
+    while (q.next()) {
+        auto r = std::make_unique<Record>();
+        r->values.reserve(n);
+        for (int i = 0; i < n; ++i)
+            r->values << plain(q.value(i));
+        rows.records.push_back(std::move(r));
+    }
+    if (q.lastError().isValid())
+        throw databaseError(q.lastError());
+    return rows;
+}
+
+void Dataset::takeRows(Rows&& rows)
+{
+    m_visible.clear();
+    m_records = std::move(rows.records);
+    m_columns = rows.columns;
+    m_columnIndex.clear();
+    // Of two equal names (a join), the first one counts.
+    for (int i = int(m_columns.size()) - 1; i >= 0; --i)
+        m_columnIndex.insert(m_columns[i].toLower(), i);
+    m_backup.clear();
+    m_modified.clear();
+    applyFilter();
+}
+
+void Dataset::applyFilter()
+{
+    m_visible.clear();
+    const int c = m_filterColumn.isEmpty() ? -1 : columnIndex(m_filterColumn);
+    for (const auto& r : m_records) {
+        if (!m_filterColumn.isEmpty()) {
+            if (c < 0)
+                continue;
+            const QVariant& v = r->values[c];
+            if (v.isNull())
+                continue;
+            const QString t = v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
+            if (!wildcardMatch(m_filterPattern, t))
+                continue;
+        }
+        m_visible.push_back(r.get());
+    }
+}
+
+void Dataset::open()
+{
+    if (isActive())
+        return;
+    Rows rows = readRows();
+    emit aboutToReset();
+    takeRows(std::move(rows));
+    m_state = State::Browse;
+    m_current = m_visible.empty() ? -1 : 0;
+    emit reset();
+    emit stateChanged(m_state);
+    emit valuesChanged();
+    emit afterOpen();
+    if (m_current >= 0)
+        emit afterScroll();
+}
+
+void Dataset::close()
+{
+    if (!isActive())
+        return;
+    checkBrowseMode();
+    emit aboutToReset();
+    takeRows({});
+    m_current = -1;
+    m_state = State::Inactive;
+    emit reset();
+    emit stateChanged(m_state);
+    emit valuesChanged();
+}
+
+void Dataset::refresh()
+{
+    checkActive();
+    checkBrowseMode();
+    const int idColumn = columnIndex(QStringLiteral("id"));
+    const QVariant id = (idColumn >= 0 && currentRecord()) ? currentRecord()->values[idColumn] : QVariant();
+    const int oldRow = m_current;
+
+    Rows rows = readRows(); // a failing statement leaves the rows as they were
+    emit aboutToReset();
+    takeRows(std::move(rows));
+    m_current = -1;
+    const int newId = columnIndex(QStringLiteral("id"));
+    if (!id.isNull() && newId >= 0) {
+        for (size_t i = 0; i < m_visible.size(); ++i)
+            if (m_visible[i]->values[newId] == id) {
+                m_current = int(i);
+                break;
+            }
+    }
+    if (m_current < 0 && !m_visible.empty())
+        m_current = std::clamp(oldRow, 0, int(m_visible.size()) - 1);
+    emit reset();
+    emit valuesChanged();
+    if (m_current >= 0)
+        emit afterScroll();
+}
+
+// --- columns and values ----------------------------------------------------------------------
+
+QStringList Dataset::columnNames() const
+{
+    if (isActive())
+        return m_columns;
+    const store::Table* t = store::table(m_table);
+    return t ? t->columnNames() : QStringList();
+}
+
+bool Dataset::hasColumn(const QString& column) const
+{
+    if (isActive())
+        return columnIndex(column) >= 0;
+    const store::Table* t = store::table(m_table);
+    return t && t->column(column);
+}
+
+bool Dataset::isBlobColumn(const QString& column) const
+{
+    const store::Table* t = store::table(m_table);
+    const store::Column* c = t ? t->column(column) : nullptr;
+    return c && c->isBlob();
+}
+
+bool Dataset::isBooleanColumn(const QString& column) const
+{
+    const store::Table* t = store::table(m_table);
+    const store::Column* c = t ? t->column(column) : nullptr;
+    return c && c->isBoolean();
+}
+
+int Dataset::columnIndex(const QString& column) const
+{
+    return m_columnIndex.value(column.toLower(), -1);
+}
+
+int Dataset::requireColumn(const QString& column) const
+{
+    checkActive();
+    const int c = columnIndex(column);
+    if (c < 0)
+        throw Error(QStringLiteral("Die Spalte \"%1\" gibt es in der Abfrage nicht.").arg(column));
+    return c;
+}
+
+QVariant Dataset::value(const QString& column) const
+{
+    const int c = requireColumn(column);
+    const Record* r = currentRecord();
+    return r ? r->values[c] : QVariant();
+}
+
+QString Dataset::text(const QString& column) const
+{
+    const QVariant v = value(column);
+    if (v.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(v.toByteArray());
+    return v.toString();
+}
+
+QVariant Dataset::valueAt(int row, const QString& column) const
+{
+    const int c = requireColumn(column);
+    return valueAt(row, c);
+}
+
+QVariant Dataset::valueAt(int row, int columnIndex) const
+{
+    if (row < 0 || row >= recordCount() || columnIndex < 0 || columnIndex >= m_columns.size())
+        return {};
+    return m_visible[size_t(row)]->values[columnIndex];
+}
+
+QVariant Dataset::normalized(int columnIndex, const QVariant& value) const
+{
+    if (value.isNull())
+        return {};
+    const store::Table* t = store::table(m_table);
+    const store::Column* c = t ? t->column(m_columns[columnIndex]) : nullptr;
+    if (!c)
+        return value;
+    if (c->isBlob())
+        return value.typeId() == QMetaType::QString ? QVariant(value.toString().toUtf8()) : value;
+    if (value.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(value.toByteArray());
+    if (c->type.startsWith(QLatin1String("INTEGER")) && value.typeId() == QMetaType::QString
+        && value.toString().isEmpty())
+        return {};
+    return value;
+}
+
+void Dataset::setValue(const QString& column, const QVariant& value)
+{
+    const int c = requireColumn(column);
+    if (m_columns[c].compare(QLatin1String("id"), Qt::CaseInsensitive) == 0)
+        throw Error(QStringLiteral("Die Spalte \"id\" vergibt die Datenbank; sie kann nicht gesetzt werden."));
+    if (isEmpty())
+        throw Error(QStringLiteral("Es gibt keinen Datensatz, in den \"%1\" geschrieben werden kann.").arg(column));
+    if (m_state == State::Browse)
+        edit();
+    currentRecord()->values[c] = normalized(c, value);
+    m_modified.insert(c);
+    emit rowChanged(m_current);
+    emit valuesChanged();
+}
+
+// --- cursor ----------------------------------------------------------------------------------
+
+Dataset::Record* Dataset::currentRecord() const
+{
+    return m_current >= 0 && m_current < recordCount() ? m_visible[size_t(m_current)] : nullptr;
+}
+
+void Dataset::setCurrent(int row, bool emitScroll)
+{
+    m_current = row;
+    emit valuesChanged();
+    if (emitScroll && row >= 0)
+        emit afterScroll();
+}
+
+void Dataset::moveTo(int row)
+{
+    checkActive();
+    if (row < 0 || row >= recordCount())
+        throw Error(QStringLiteral("Den Datensatz %1 gibt es nicht.").arg(row + 1));
+    if (row == m_current)
+        return;
+    // Storing or dropping a pending new row shifts positions: aim at the record, not the row.
+    Record* target = m_visible[size_t(row)];
+    checkBrowseMode();
+    const auto it = std::find(m_visible.begin(), m_visible.end(), target);
+    const int index = int(it - m_visible.begin());
+    if (index != m_current)
+        setCurrent(index, true);
+}
+
+void Dataset::first()
+{
+    checkActive();
+    if (isEmpty())
+        return;
+    moveTo(0);
+}
+
+void Dataset::prior()
+{
+    checkActive();
+    if (m_current > 0)
+        moveTo(m_current - 1);
+}
+
+void Dataset::next()
+{
+    checkActive();
+    if (m_current >= 0 && m_current + 1 < recordCount())
+        moveTo(m_current + 1);
+}
+
+void Dataset::last()
+{
+    checkActive();
+    if (isEmpty())
+        return;
+    moveTo(recordCount() - 1);
+}
+
+bool Dataset::locateId(const QVariant& id)
+{
+    const int c = requireColumn(QStringLiteral("id"));
+    for (size_t i = 0; i < m_visible.size(); ++i) {
+        const QVariant& v = m_visible[i]->values[c];
+        if (!v.isNull() && v.toString() == id.toString()) {
+            moveTo(int(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+// --- editing ---------------------------------------------------------------------------------
+
+void Dataset::checkActive() const
+{
+    if (!isActive())
+        throw Error(QStringLiteral("Die Abfrage ist nicht geöffnet."));
+}
+
+void Dataset::checkWritable() const
+{
+    checkActive();
+    if (m_readOnly)
+        throw Error(QStringLiteral("Die Abfrage ist schreibgeschützt."));
+    if (m_table.isEmpty())
+        throw Error(QStringLiteral("Für diese Abfrage ist keine Tabelle zum Speichern angegeben."));
+}
+
+void Dataset::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+void Dataset::checkBrowseMode()
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        return;
+    if (isModified()) {
+        post();
+        return;
+    }
+    // Nothing was set: an edit simply ends, an untouched new row goes again.
+    if (m_state == State::Edit) {
+        m_backup.clear();
+        setState(State::Browse);
+        emit valuesChanged();
+        return;
+    }
+    const int row = m_current;
+    emit rowAboutToBeRemoved(row);
+    Record* r = m_visible[size_t(row)];
+    m_visible.erase(m_visible.begin() + row);
+    m_records.erase(std::find_if(m_records.begin(), m_records.end(), [r](const auto& p) { return p.get() == r; }));
+    emit rowRemoved(row);
+    m_current = m_visible.empty() ? -1 : std::min(row, int(m_visible.size()) - 1);
+    setState(State::Browse);
+    emit valuesChanged();
+}
+
+void Dataset::edit()
+{
+    checkWritable();
+    if (m_state == State::Edit || m_state == State::Insert)
+        return;
+    if (isEmpty()) {
+        insert();
+        return;
+    }
+    m_backup = currentRecord()->values;
+    m_modified.clear();
+    setState(State::Edit);
+}
+
+void Dataset::insert()
+{
+    checkWritable();
+    checkBrowseMode();
+    emit beforeInsert();
+
+    auto record = std::make_unique<Record>();
+    const store::Table* t = store::table(m_table);
+    for (const QString& name : std::as_const(m_columns)) {
+        const store::Column* c = t ? t->column(name) : nullptr;
+        record->values << (c ? defaultOf(*c) : QVariant());
+    }
+    Record* cur = currentRecord();
+    const int row = m_current < 0 ? 0 : m_current;
+    emit rowAboutToBeInserted(row);
+    Record* raw = record.get();
+    auto at = cur ? std::find_if(m_records.begin(), m_records.end(), [cur](const auto& p) { return p.get() == cur; })
+                  : m_records.end();
+    m_records.insert(at, std::move(record));
+    m_visible.insert(m_visible.begin() + row, raw);
+    m_current = row;
+    m_backup.clear();
+    m_modified.clear();
+    emit rowInserted(row);
+    setState(State::Insert);
+    emit valuesChanged();
+    emit afterInsert();
+    if (currentRecord() == raw)
+        emit afterScroll();
+}
+
+void Dataset::post()
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        return;
+    emit beforePost();
+    if (m_state != State::Edit && m_state != State::Insert)
+        return; // a handler ended the edit itself
+    writeRecord(currentRecord());
+    m_backup.clear();
+    m_modified.clear();
+    setState(State::Browse);
+    emit rowChanged(m_current);
+    emit valuesChanged();
+    emit afterPost();
+}
+
+void Dataset::writeRecord(Record* record)
+{
+    const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    const store::Table* t = store::table(m_table);
+    const int idColumn = columnIndex(QStringLiteral("id"));
+
+    QList<int> columns(m_modified.cbegin(), m_modified.cend());
+    std::sort(columns.begin(), columns.end());
+    // Columns of a joined or computed result that the table does not have are not written.
+    columns.erase(std::remove_if(columns.begin(), columns.end(),
+                                 [&](int c) { return c == idColumn || (t && !t->column(m_columns[c])); }),
+                  columns.end());
+
+    if (m_state == State::Insert) {
+        QString sql = QStringLiteral("INSERT INTO ") + quoted(m_table);
+        QVariantList values;
+        if (columns.isEmpty()) {
+            sql += QStringLiteral(" DEFAULT VALUES");
+        } else {
+            QStringList names;
+            QStringList marks;
+            for (int c : std::as_const(columns)) {
+                names << quoted(m_columns[c]);
+                marks << QStringLiteral("?");
+                values << record->values[c];
+            }
+            sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+                   + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
+        const QSqlQuery q = prepared(db, sql, values);
+        const QVariant id = q.lastInsertId();
+        if (!id.isValid())
+            throw Error(QStringLiteral("Die Datenbank hat für den neuen Datensatz in \"%1\" keine id vergeben.").arg(m_table));
+        rereadRecord(record, id);
+        return;
+    }
+
+    if (columns.isEmpty())
+        return;
+    if (idColumn < 0 || record->values[idColumn].isNull())
+        throw Error(QStringLiteral("Der Datensatz hat keine id und kann nicht gespeichert werden."));
+    QStringList sets;
+    QVariantList values;
+    for (int c : std::as_const(columns)) {
+        sets << quoted(m_columns[c]) + QStringLiteral(" = ?");
+        values << record->values[c];
+    }
+    values << record->values[idColumn];
+    const QSqlQuery q = prepared(db,
+                                 QStringLiteral("UPDATE ") + quoted(m_table) + QStringLiteral(" SET ")
+                                     + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = ?"),
+                                 values);
+    if (q.numRowsAffected() != 1)
+        throw Error(QStringLiteral("Der Datensatz mit der id %1 wurde nicht gespeichert: es gibt ihn in \"%2\" nicht mehr.")
+                        .arg(record->values[idColumn].toString(), m_table));
+}
+
+void Dataset::rereadRecord(Record* record, const QVariant& id)
+{
+    const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    QSqlQuery q = prepared(db, QStringLiteral("SELECT * FROM ") + quoted(m_table) + QStringLiteral(" WHERE id = ?"), {id});
+    if (!q.next()) {
+        // The row exists (it was just inserted); without it at least the id is known.
+        const int c = columnIndex(QStringLiteral("id"));
+        if (c >= 0)
+            record->values[c] = id;
+        return;
+    }
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i) {
+        const int c = columnIndex(rec.fieldName(i));
+        if (c >= 0)
+            record->values[c] = plain(q.value(i));
+    }
+}
+
+void Dataset::cancel()
+{
+    if (m_state == State::Edit) {
+        currentRecord()->values = m_backup;
+        m_backup.clear();
+        m_modified.clear();
+        setState(State::Browse);
+        emit rowChanged(m_current);
+        emit valuesChanged();
+    } else if (m_state == State::Insert) {
+        m_modified.clear();
+        checkBrowseMode(); // drops the untouched row
+        if (m_current >= 0)
+            emit afterScroll();
+    }
+}
+
+void Dataset::remove()
+{
+    checkWritable();
+    if (isEmpty())
+        return;
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    emit beforeDelete();
+    if (m_state == State::Edit)
+        cancel();
+    Record* r = currentRecord();
+    const int idColumn = columnIndex(QStringLiteral("id"));
+    if (idColumn < 0 || r->values[idColumn].isNull())
+        throw Error(QStringLiteral("Der Datensatz hat keine id und kann nicht gelöscht werden."));
+    exec(QStringLiteral("DELETE FROM ") + quoted(m_table) + QStringLiteral(" WHERE id = ?"), {r->values[idColumn]});
+
+    const int row = m_current;
+    emit rowAboutToBeRemoved(row);
+    m_visible.erase(m_visible.begin() + row);
+    m_records.erase(std::find_if(m_records.begin(), m_records.end(), [r](const auto& p) { return p.get() == r; }));
+    emit rowRemoved(row);
+    m_current = m_visible.empty() ? -1 : std::min(row, int(m_visible.size()) - 1);
+    emit valuesChanged();
+    emit afterDelete();
+    if (m_current >= 0)
+        emit afterScroll();
+}
+
+// --- filter and one-off statements -----------------------------------------------------------
+
+void Dataset::setFilter(const QString& column, const QString& pattern)
+{
+    if (!hasColumn(column))
+        throw Error(QStringLiteral("Die Spalte \"%1\" gibt es in der Abfrage nicht.").arg(column));
+    if (!isActive()) {
+        m_filterColumn = column;
+        m_filterPattern = pattern;
+        return;
+    }
+    checkBrowseMode();
+    Record* before = currentRecord();
+    emit aboutToReset();
+    m_filterColumn = column;
+    m_filterPattern = pattern;
+    applyFilter();
+    const auto it = std::find(m_visible.begin(), m_visible.end(), before);
+    m_current = it != m_visible.end() ? int(it - m_visible.begin()) : (m_visible.empty() ? -1 : 0);
+    emit reset();
+    emit valuesChanged();
+    if (m_current >= 0 && currentRecord() != before)
+        emit afterScroll();
+}
+
+void Dataset::clearFilter()
+{
+    if (!isActive()) {
+        m_filterColumn.clear();
+        m_filterPattern.clear();
+        return;
+    }
+    if (m_filterColumn.isEmpty())
+        return;
+    checkBrowseMode();
+    Record* before = currentRecord();
+    emit aboutToReset();
+    m_filterColumn.clear();
+    m_filterPattern.clear();
+    applyFilter();
+    const auto it = std::find(m_visible.begin(), m_visible.end(), before);
+    m_current = it != m_visible.end() ? int(it - m_visible.begin()) : (m_visible.empty() ? -1 : 0);
+    emit reset();
+    emit valuesChanged();
+    if (m_current >= 0 && currentRecord() != before)
+        emit afterScroll();
+}
+
+int Dataset::exec(const QString& sql, const QVariantList& values)
+{
+    const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!db.isValid() || !db.isOpen())
+        throw Error(QStringLiteral("Die Datenbankverbindung \"%1\" ist nicht geöffnet.").arg(m_connectionName));
+    return prepared(db, sql, values).numRowsAffected();
+}
+
+} // namespace qenta::ui

@@ -1,0 +1,191 @@
+#pragma once
+
+#include "connection.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+namespace qenta::ui {
+
+// True when text matches pattern, where "*" stands for any run of characters and "?" for any
+// single character; every other character stands for itself (case-sensitive).
+bool wildcardMatch(const QString& pattern, const QString& text);
+
+// The result set of one statement, held in memory, with a cursor and the editing model of the
+// windows: browse, edit, insert; post stores, cancel discards; moving the cursor stores pending
+// changes first. Edits are written to the table set with setTable(), by the row's `id` and with
+// bound values only.
+//
+// Every failing statement throws qenta::Error with the database's text. Handlers connected to the
+// events run synchronously inside the call that emits them; an exception thrown by a handler of a
+// "before" event aborts the operation and leaves the dataset as it was.
+//
+// Events, in the order they come:
+//   open:    afterOpen, afterScroll (when there is a row)
+//   move:    [beforePost, afterPost when changes were pending], afterScroll
+//   insert:  [pending changes posted], beforeInsert, afterInsert, afterScroll
+//   post:    beforePost (values may still be set here), afterPost
+//   remove:  beforeDelete, afterDelete, afterScroll (when a row is left)
+//   cancel of an insert: afterScroll (the row that was current before becomes current again)
+//   refresh: afterScroll (when there is a row)
+// stateChanged and valuesChanged tell bound controls to update; valuesChanged comes whenever the
+// current row, or a value of it, may have changed (also on open and close).
+class Dataset final : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    Q_ENUM(State)
+
+    explicit Dataset(QObject* parent = nullptr,
+                     const QString& connectionName = QLatin1String(mainConnectionName));
+    ~Dataset() override;
+
+    QString connectionName() const { return m_connectionName; }
+
+    // The statement and its bound values. Setting it closes the dataset.
+    void setSql(const QString& sql, const QVariantList& values = {});
+    QString sql() const { return m_sql; }
+    // The table that edits are written to (matched without regard to case against the schema,
+    // which also gives the column defaults of new rows and the width limits of bound fields).
+    void setTable(const QString& table);
+    QString tableName() const { return m_table; }
+    // A read-only dataset refuses edit, insert, post and delete.
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return m_readOnly; }
+    bool canModify() const { return !m_readOnly && !m_table.isEmpty(); }
+
+    // Runs the statement and reads all rows; the first row becomes current. No-op when open.
+    void open();
+    // Stores pending changes (call cancel() first to drop them), then releases the rows.
+    void close();
+    // Stores pending changes, runs the statement again and keeps the current row by its id
+    // (else by its position). The row filter stays in force.
+    void refresh();
+    bool isActive() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+
+    // Rows that pass the filter.
+    int recordCount() const { return int(m_visible.size()); }
+    bool isEmpty() const { return m_visible.empty(); }
+    // Row of the cursor, -1 when closed or empty.
+    int currentRow() const { return m_current; }
+
+    void first();
+    void prior();
+    void next();
+    void last();
+    void moveTo(int row);
+    // Moves to the row with that id; false (cursor unchanged) when no row has it.
+    bool locateId(const QVariant& id);
+
+    // Column names of the open result, or of the table's schema while closed.
+    QStringList columnNames() const;
+    bool hasColumn(const QString& column) const;
+    // Declared as BLOB in the table's schema: holds bytes. Other columns hold text or numbers.
+    bool isBlobColumn(const QString& column) const;
+    bool isBooleanColumn(const QString& column) const;
+
+    // Values of the current row by column name (case-insensitive); null when the dataset is empty.
+    // An unknown column, or a closed dataset, throws qenta::Error.
+    QVariant value(const QString& column) const;
+    // The value as text: BLOB bytes as UTF-8, null as an empty text.
+    QString text(const QString& column) const;
+    QVariant valueAt(int row, const QString& column) const;
+    QVariant valueAt(int row, int columnIndex) const;
+    int columnIndex(const QString& column) const; // -1 when unknown
+
+    // Sets a value of the current row and starts editing it when browsing. Text given for a BLOB
+    // column is stored as its UTF-8 bytes, bytes given for a text column as UTF-8 text; an empty
+    // text for an INTEGER column is stored as null. `id` cannot be set.
+    void setValue(const QString& column, const QVariant& value);
+    // Columns set since editing began.
+    bool isModified() const { return !m_modified.isEmpty(); }
+
+    void edit();   // starts editing the current row (an empty dataset starts an insert instead)
+    void insert(); // a new row before the current one, with the table's column defaults
+    void post();   // stores the row being edited or inserted; no-op when browsing
+    void cancel(); // drops the changes; a new row disappears again
+    void remove(); // deletes the current row (an unsaved new row is cancelled instead)
+
+    // Keeps only rows whose column matches pattern (see wildcardMatch; a null value never
+    // matches). Works on the rows already read; stores pending changes first.
+    void setFilter(const QString& column, const QString& pattern);
+    void clearFilter();
+    bool isFiltered() const { return !m_filterColumn.isEmpty(); }
+
+    // Runs one statement with bound values on the dataset's connection; the rows of the dataset
+    // are not touched. Returns the number of rows affected.
+    int exec(const QString& sql, const QVariantList& values = {});
+
+signals:
+    void afterOpen();
+    void afterScroll();
+    void beforeInsert();
+    void afterInsert();
+    void beforePost();
+    void afterPost();
+    void beforeDelete();
+    void afterDelete();
+    void stateChanged(qenta::ui::Dataset::State state);
+    void valuesChanged();
+
+    // Row structure, for item models over the dataset.
+    void aboutToReset();
+    void reset();
+    void rowAboutToBeInserted(int row);
+    void rowInserted(int row);
+    void rowAboutToBeRemoved(int row);
+    void rowRemoved(int row);
+    void rowChanged(int row);
+
+private:
+    struct Record;
+
+    void checkActive() const;
+    void checkWritable() const;
+    int requireColumn(const QString& column) const;
+    // Posts pending changes, or drops an edit that changed nothing.
+    void checkBrowseMode();
+    void setState(State state);
+    struct Rows
+    {
+        QStringList columns;
+        std::vector<std::unique_ptr<Record>> records;
+    };
+    Rows readRows() const;
+    void takeRows(Rows&& rows);
+    void applyFilter();
+    Record* currentRecord() const;
+    void setCurrent(int row, bool emitScroll);
+    void writeRecord(Record* record);
+    void rereadRecord(Record* record, const QVariant& id);
+    QVariant normalized(int columnIndex, const QVariant& value) const;
+
+    QString m_connectionName;
+    QString m_sql;
+    QVariantList m_sqlValues;
+    QString m_table;
+    bool m_readOnly = false;
+    State m_state = State::Inactive;
+
+    QStringList m_columns;
+    QHash<QString, int> m_columnIndex; // lower-case name -> index
+    std::vector<std::unique_ptr<Record>> m_records; // all rows read, in statement order
+    std::vector<Record*> m_visible;                 // rows passing the filter
+    int m_current = -1;
+
+    QVariantList m_backup;  // values of the edited row before editing
+    QSet<int> m_modified;   // columns set while editing or inserting
+
+    QString m_filterColumn;
+    QString m_filterPattern;
+};
+
+} // namespace qenta::ui

@@ -1,0 +1,103 @@
+#include "fieldchecks.h"
+
+#include "app/error.h"
+#include "checks/inputchecks.h"
+#include "common/prompts.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+
+namespace qenta::ui {
+
+namespace {
+
+// Set while a check shows its message or puts the focus back: the focus moves this causes are
+// not the user leaving a field.
+bool s_checkRunning = false;
+
+constexpr const char* installedMark = "fieldCheckInstalled";
+
+class FieldCheck final : public QObject
+{
+public:
+    FieldCheck(QLineEdit* field, const QString& kind)
+        : QObject(field)
+        , m_field(field)
+        , m_kind(kind)
+    {
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_field || event->type() != QEvent::FocusOut || s_checkRunning || m_pending)
+            return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            return false;
+        if (fieldCheckMessage(m_kind, m_field->text()).isEmpty())
+            return false;
+        // The message waits until the focus has settled on the new widget; taking it back from
+        // inside the focus change would be undone by the rest of that change.
+        m_pending = true;
+        QTimer::singleShot(0, this, [this] { complain(); });
+        return false;
+    }
+
+private:
+    void complain()
+    {
+        m_pending = false;
+        const QString message = fieldCheckMessage(m_kind, m_field->text());
+        if (message.isEmpty())
+            return;
+        s_checkRunning = true;
+        Prompts::information(m_field->window(), message);
+        if (m_field && m_field->isVisible()) {
+            m_field->activateWindow();
+            m_field->setFocus(Qt::OtherFocusReason);
+        }
+        s_checkRunning = false;
+    }
+
+    QPointer<QLineEdit> m_field;
+    QString m_kind;
+    bool m_pending = false;
+};
+
+} // namespace
+
+QString fieldCheckMessage(const QString& kind, const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    if (kind == QLatin1String("email"))
+        return checks::isValidEmail(text) ? QString() : QString::fromUtf8(checks::invalidEmailText);
+    if (kind == QLatin1String("iban"))
+        return checks::isValidIban(text) ? QString() : QString::fromUtf8(checks::invalidIbanText);
+    throw Error(QStringLiteral("Unbekannte Eingabeprüfung \"%1\".").arg(kind));
+}
+
+void installFieldChecks(QWidget* root)
+{
+    QList<QLineEdit*> fields = root->findChildren<QLineEdit*>();
+    if (auto* self = qobject_cast<QLineEdit*>(root))
+        fields.prepend(self);
+    for (QLineEdit* field : std::as_const(fields)) {
+        const QVariant kind = field->property("inputCheck");
+        if (!kind.isValid() || field->property(installedMark).toBool())
+            continue;
+        const QString name = kind.toString();
+        if (name != QLatin1String("email") && name != QLatin1String("iban"))
+            throw Error(QStringLiteral("Das Feld \"%1\" hat die unbekannte Eingabeprüfung \"%2\".")
+                            .arg(field->objectName(), name));
+        new FieldCheck(field, name);
+        field->setProperty(installedMark, true);
+    }
+}
+
+} // namespace qenta::ui
