@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace qenta::mail {
+
+// The six SMTP values. The port is kept as text: its exact text selects the TLS mode.
+struct MailAccount
+{
+    QString server;
+    QString port;
+    QString user;     // empty: no authentication
+    QString password;
+    QString sender;   // From, To and envelope sender
+    QString senderName;
+};
+
+// One message as the callers describe it; the MIME form is made by the mime writer.
+struct OutgoingMail
+{
+    QStringList hiddenRecipients; // envelope only, in order, duplicates kept
+    QString subject;
+    QString body;                 // any line breaks; sent as CRLF lines
+    QStringList attachments;      // full paths, in order
+    bool withXMailer = false;     // "'QENTA SMTP Client'" (the settings window's test mail)
+};
+
+inline constexpr auto xMailerText = "'QENTA SMTP Client'";
+
+} // namespace qenta::mail

@@ -1,0 +1,362 @@
+#include "smtpsender.h"
+
+#include "app/appcontext.h"
+#include "app/error.h"
+#include "mimewriter.h"
+
+#include <QFile>
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace qenta::mail {
+
+namespace {
+
+using Status = SendResult::Status;
+
+SendResult failure(const QString& text)
+{
+    return {Status::Failed, text};
+}
+
+// Whole number 1..65535, blanks around it allowed; the TLS mode still goes by the exact text.
+int parsePort(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return 0;
+    for (QChar c : trimmed)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return 0;
+    bool ok = false;
+    const int port = trimmed.toInt(&ok);
+    return ok && port >= 1 && port <= 65535 ? port : 0;
+}
+
+// Addresses go into SMTP commands and headers verbatim: no line breaks, controls or brackets.
+bool isUsableAddress(const QString& address)
+{
+    if (address.trimmed().isEmpty())
+        return false;
+    for (QChar c : address)
+        if (c.unicode() <= 0x20 || c.unicode() == 0x7f || c == QLatin1Char('<') || c == QLatin1Char('>'))
+            return false;
+    return true;
+}
+
+QByteArray readFile(const QString& path, bool* ok)
+{
+    QFile file(path);
+    *ok = file.open(QIODevice::ReadOnly);
+    return *ok ? file.readAll() : QByteArray();
+}
+
+// What the server said, collected from curl's protocol trace. Only server replies and the verbs
+// of our own commands are kept: AUTH continuation lines carry the credentials.
+struct Trace
+{
+    QByteArray lastReply;
+    QByteArray lastCommand;
+    QByteArray errorReply;   // the last 4xx/5xx reply and the command it answered
+    QByteArray errorCommand;
+    QByteArray authLine; // "AUTH PLAIN LOGIN" from the last EHLO answer
+    bool authSucceeded = false;
+    bool noMechanism = false;
+};
+
+int onTrace(CURL*, curl_infotype type, char* data, size_t size, void* userp)
+{
+    auto* trace = static_cast<Trace*>(userp);
+    const QByteArray chunk(data, qsizetype(size));
+    switch (type) {
+    case CURLINFO_HEADER_IN:
+        for (const QByteArray& raw : chunk.split('\n')) {
+            const QByteArray line = raw.trimmed();
+            if (line.size() < 3)
+                continue;
+            trace->lastReply = line;
+            if (line.at(0) == '4' || line.at(0) == '5') {
+                trace->errorReply = line;
+                trace->errorCommand = trace->lastCommand;
+            }
+            if (line.startsWith("235"))
+                trace->authSucceeded = true;
+            if (line.size() > 9 && line.startsWith("250") && line.mid(4, 5).toUpper() == "AUTH ")
+                trace->authLine = line.mid(4).toUpper();
+        }
+        break;
+    case CURLINFO_HEADER_OUT: {
+        const QByteArray line = chunk.trimmed();
+        const QByteArray upper = line.toUpper();
+        if (upper.startsWith("MAIL FROM:") || upper.startsWith("RCPT TO:"))
+            trace->lastCommand = line;
+        else if (upper.startsWith("AUTH ") || upper.startsWith("EHLO") || upper.startsWith("HELO")
+                 || upper == "STARTTLS" || upper == "DATA" || upper == "QUIT")
+            trace->lastCommand = upper.left(upper.indexOf(' ') < 0 ? upper.size() : upper.indexOf(' '));
+        break;
+    }
+    case CURLINFO_TEXT:
+        if (chunk.contains("No known authentication mechanisms supported"))
+            trace->noMechanism = true;
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+struct Upload
+{
+    const QByteArray* data = nullptr;
+    qsizetype pos = 0;
+    const Trace* trace = nullptr;
+    bool authRequired = false;
+    bool refused = false;
+};
+
+size_t onRead(char* buffer, size_t size, size_t count, void* userp)
+{
+    auto* upload = static_cast<Upload*>(userp);
+    // curl goes on without AUTH when the server offers none; with a user name that is a failure,
+    // caught here before any byte of the message leaves.
+    if (upload->authRequired && !upload->trace->authSucceeded) {
+        upload->refused = true;
+        return CURL_READFUNC_ABORT;
+    }
+    const qsizetype n = std::min(qsizetype(size * count), upload->data->size() - upload->pos);
+    memcpy(buffer, upload->data->constData() + upload->pos, size_t(n));
+    upload->pos += n;
+    return size_t(n);
+}
+
+struct CurlDeleter
+{
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+QString serverText(const QByteArray& reply)
+{
+    return QStringLiteral(" Antwort des Servers: ") + QString::fromUtf8(reply);
+}
+
+QString describe(CURLcode code, const Trace& trace, const Upload& upload, const char* errorBuffer,
+                 const SmtpEndpoint& endpoint)
+{
+    const QString where = QStringLiteral("%1:%2").arg(endpoint.host).arg(endpoint.port);
+    const QString detail = QString::fromUtf8(*errorBuffer ? errorBuffer : curl_easy_strerror(code));
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("Der Mail-Server \"%1\" wurde nicht gefunden.").arg(endpoint.host);
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("Keine Verbindung zum Mail-Server %1 möglich (%2).").arg(where, detail);
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("Der Mail-Server %1 hat nicht rechtzeitig geantwortet (%2).").arg(where, detail);
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return QStringLiteral("Das Zertifikat des Mail-Servers ist nicht vertrauenswürdig oder gehört nicht "
+                              "zu \"%1\" (%2).")
+            .arg(endpoint.host, detail);
+    case CURLE_USE_SSL_FAILED:
+        return QStringLiteral("Der Mail-Server %1 bietet keine verschlüsselte Verbindung (STARTTLS) an; "
+                              "es wurde nichts gesendet.")
+            .arg(where);
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ENGINE_INITFAILED:
+        return QStringLiteral("Die TLS-Verbindung zum Mail-Server %1 ist fehlgeschlagen (%2).").arg(where, detail);
+    case CURLE_LOGIN_DENIED:
+        if (trace.noMechanism)
+            return QStringLiteral("Der Mail-Server bietet kein passendes Anmeldeverfahren (LOGIN oder PLAIN) an.");
+        return QStringLiteral("Die Anmeldung am Mail-Server ist fehlgeschlagen.")
+               + (trace.errorReply.isEmpty() ? QString() : serverText(trace.errorReply));
+    case CURLE_ABORTED_BY_CALLBACK:
+        if (upload.refused)
+            return QStringLiteral("Der Mail-Server hat keine Anmeldung angeboten; die Nachricht wurde nicht gesendet.");
+        break;
+    default:
+        break;
+    }
+    if (!trace.errorReply.isEmpty()) {
+        const QByteArray command = trace.errorCommand.toUpper();
+        QString what = QStringLiteral("Der Mail-Server hat den Auftrag abgelehnt.");
+        if (command.startsWith("RCPT TO:"))
+            what = QStringLiteral("Der Mail-Server hat die Empfängeradresse %1 abgelehnt.")
+                       .arg(QString::fromUtf8(trace.errorCommand.mid(8).trimmed()));
+        else if (command.startsWith("MAIL FROM:"))
+            what = QStringLiteral("Der Mail-Server hat die Absenderadresse %1 abgelehnt.")
+                       .arg(QString::fromUtf8(trace.errorCommand.mid(10).trimmed()));
+        else if (command == "DATA")
+            what = QStringLiteral("Der Mail-Server hat die Nachricht abgelehnt.");
+        return what + serverText(trace.errorReply);
+    }
+    if (code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR || code == CURLE_GOT_NOTHING)
+        return QStringLiteral("Die Verbindung zum Mail-Server %1 wurde unterbrochen (%2).").arg(where, detail);
+    return QStringLiteral("Fehler beim Senden an den Mail-Server %1 (%2).").arg(where, detail);
+}
+
+// System roots plus the deployment's extra CA file. CURLOPT_CAINFO would replace the bundle, so
+// both go in as one blob.
+bool trustBundle(CURL* curl, QByteArray* bundle, QString* error)
+{
+    const QString extra = app::deployment().extraCaFile;
+    if (extra.isEmpty())
+        return true;
+    bool ok = false;
+    const QByteArray extraPem = readFile(extra, &ok);
+    if (!ok) {
+        *error = QStringLiteral("Die Zertifikatsdatei \"%1\" kann nicht gelesen werden.").arg(extra);
+        return false;
+    }
+    char* systemPath = nullptr;
+    QByteArray systemPem;
+    if (curl_easy_getinfo(curl, CURLINFO_CAINFO, &systemPath) == CURLE_OK && systemPath)
+        systemPem = readFile(QString::fromLocal8Bit(systemPath), &ok);
+    *bundle = systemPem + "\n" + extraPem;
+    return true;
+}
+
+SendResult attempt(const SmtpEndpoint& endpoint, const MailAccount& account, const QByteArray& message,
+                   const QStringList& recipients, const SmtpLimits& limits, const char* mechanism,
+                   Trace* trace)
+{
+    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    std::unique_ptr<CURLU, CurlDeleter> url(curl_url());
+    if (!curl || !url)
+        return failure(QStringLiteral("Die Mail-Bibliothek konnte nicht gestartet werden."));
+
+    curl_url_set(url.get(), CURLUPART_SCHEME, endpoint.implicitTls ? "smtps" : "smtp", 0);
+    if (curl_url_set(url.get(), CURLUPART_HOST, endpoint.host.toUtf8().constData(), 0) != CURLUE_OK)
+        return failure(QStringLiteral("Der Mail-Server \"%1\" ist kein gültiger Servername.").arg(endpoint.host));
+    curl_url_set(url.get(), CURLUPART_PORT, QByteArray::number(endpoint.port).constData(), 0);
+
+    QByteArray bundle;
+    QString bundleError;
+    if (!trustBundle(curl.get(), &bundle, &bundleError))
+        return failure(bundleError);
+
+    curl_slist* list = nullptr;
+    for (const QString& r : recipients) {
+        curl_slist* next = curl_slist_append(list, ('<' + r.toUtf8() + '>').constData());
+        if (!next) {
+            curl_slist_free_all(list);
+            return failure(QStringLiteral("Zu wenig Speicher für die Empfängerliste."));
+        }
+        list = next;
+    }
+    std::unique_ptr<curl_slist, CurlDeleter> rcpt(list);
+    const QByteArray from = '<' + account.sender.toUtf8() + '>';
+    const QByteArray user = account.user.toUtf8();
+    const QByteArray password = account.password.toUtf8();
+
+    Upload upload{&message, 0, trace, !account.user.isEmpty(), false};
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    CURL* c = curl.get();
+    curl_easy_setopt(c, CURLOPT_CURLU, url.get());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    curl_easy_setopt(c, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!bundle.isEmpty()) {
+        curl_blob blob{bundle.data(), size_t(bundle.size()), CURL_BLOB_COPY};
+        curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
+    }
+#ifdef Q_OS_WIN
+    curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA));
+#endif
+    if (!account.user.isEmpty()) {
+        curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
+        curl_easy_setopt(c, CURLOPT_LOGIN_OPTIONS, mechanism);
+    }
+    curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.constData());
+    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
+    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(c, CURLOPT_READFUNCTION, onRead);
+    curl_easy_setopt(c, CURLOPT_READDATA, &upload);
+    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(message.size()));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, limits.responseSeconds);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, limits.totalSeconds);
+    curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L); // QUIT and close right after the message
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L); // feeds onTrace only; nothing is printed or kept
+    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, onTrace);
+    curl_easy_setopt(c, CURLOPT_DEBUGDATA, trace);
+
+    const CURLcode code = curl_easy_perform(c);
+    if (code == CURLE_OK)
+        return {Status::Sent, {}};
+    return failure(describe(code, *trace, upload, errorBuffer, endpoint));
+}
+
+} // namespace
+
+std::optional<SmtpEndpoint> endpointFor(const MailAccount& account)
+{
+    const int port = parsePort(account.port);
+    if (port == 0)
+        return std::nullopt;
+    return SmtpEndpoint{account.server, port, account.port == QLatin1String("465")};
+}
+
+QString invalidPortText(const QString& portText)
+{
+    return QStringLiteral("Der Mail-Port \"%1\" ist keine gültige Zahl. Es wurde nichts gesendet.").arg(portText);
+}
+
+SendResult sendMail(const MailAccount& account, const OutgoingMail& mail, const SmtpLimits& limits)
+{
+    const std::optional<SmtpEndpoint> endpoint = endpointFor(account);
+    if (!endpoint)
+        return {Status::InvalidPort, invalidPortText(account.port)};
+    return sendMailTo(*endpoint, account, mail, limits);
+}
+
+SendResult sendMailTo(const SmtpEndpoint& endpoint, const MailAccount& account, const OutgoingMail& mail,
+                      const SmtpLimits& limits)
+{
+    if (endpoint.host.trimmed().isEmpty())
+        return failure(QStringLiteral("Es ist kein Mail-Server eingetragen."));
+    if (!isUsableAddress(account.sender))
+        return failure(QStringLiteral("Die Absenderadresse \"%1\" ist nicht verwendbar.").arg(account.sender));
+    QStringList recipients{account.sender};
+    for (const QString& r : mail.hiddenRecipients) {
+        if (!isUsableAddress(r))
+            return failure(QStringLiteral("Die Empfängeradresse \"%1\" ist nicht verwendbar; "
+                                          "es wurde nichts gesendet.")
+                               .arg(r));
+        recipients << r;
+    }
+
+    QByteArray message;
+    try {
+        message = buildMessage(account, mail);
+    } catch (const Error& e) {
+        return failure(e.text());
+    }
+
+    static std::once_flag init;
+    std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+
+    Trace trace;
+    SendResult result = attempt(endpoint, account, message, recipients, limits, "AUTH=LOGIN", &trace);
+    // A server that does not offer LOGIN but PLAIN: nothing was sent yet, ask again with PLAIN.
+    if (!result.ok() && trace.noMechanism && trace.authLine.contains(" PLAIN")
+        && !trace.authLine.contains(" LOGIN")) {
+        Trace second;
+        result = attempt(endpoint, account, message, recipients, limits, "AUTH=PLAIN", &second);
+    }
+    return result;
+}
+
+} // namespace qenta::mail

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "mailaccount.h"
+
+#include <optional>
+
+namespace qenta::mail {
+
+// Time limits of one send. connectSeconds covers everything up to the logged-in session (TCP,
+// TLS handshake, greeting, EHLO, STARTTLS, AUTH): a server that accepts and never answers ends
+// the attempt there. After that every reply must come within responseSeconds, and an upload
+// that stalls below 1 byte/s ends after lowSpeedSeconds.
+struct SmtpLimits
+{
+    long connectSeconds = 20;
+    long responseSeconds = 30;
+    long lowSpeedSeconds = 30;
+    long totalSeconds = 600;
+};
+
+struct SendResult
+{
+    enum class Status {
+        Sent,
+        InvalidPort, // the port text is no whole number: nothing was tried at all
+        Failed,
+    };
+    Status status = Status::Failed;
+    QString errorText; // German; the server's reply or the connection/TLS error where there is one
+
+    bool ok() const { return status == Status::Sent; }
+};
+
+// Where and how to connect: the port text as a whole number (1..65535, blanks around it
+// allowed), implicit TLS for the exact text "465" and STARTTLS, required, for every other port.
+struct SmtpEndpoint
+{
+    QString host;
+    int port = 0;
+    bool implicitTls = false;
+};
+
+// nullopt when the port text is not a whole number: the send must not even start then.
+std::optional<SmtpEndpoint> endpointFor(const MailAccount& account);
+
+// German error report for a port text that is not a whole number.
+QString invalidPortText(const QString& portText);
+
+// The one send procedure. Builds the message (attachments are read before connecting), connects
+// with TLS required on every port ("465" implicit TLS, any other port STARTTLS), authenticates
+// with AUTH LOGIN when the user name is not empty (PLAIN only where LOGIN is not offered), sends
+// RCPT TO for the sender and then every hidden recipient, and always closes the connection.
+// Any refused recipient fails the whole send.
+SendResult sendMail(const MailAccount& account, const OutgoingMail& mail, const SmtpLimits& limits = {});
+
+// The same to an endpoint already decided (tests reach loopback peers on free ports this way).
+SendResult sendMailTo(const SmtpEndpoint& endpoint, const MailAccount& account, const OutgoingMail& mail,
+                      const SmtpLimits& limits = {});
+
+} // namespace qenta::mail

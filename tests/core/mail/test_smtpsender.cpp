@@ -1,0 +1,398 @@
+#include "smtppeer.h"
+
+#include "app/appcontext.h"
+#include "mail/mimewriter.h"
+#include "mail/smtpsender.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace qenta;
+using namespace qenta::mail;
+
+namespace {
+
+const QString senderAddress = QStringLiteral("versand@lg-test.de");
+const QString password = QStringLiteral("geheim");
+
+MailAccount account(const QString& port = QStringLiteral("465"))
+{
+    return {QStringLiteral("127.0.0.1"), port, senderAddress, password, senderAddress,
+            QStringLiteral("Landesgruppe Süd-West, Prüfungswesen")};
+}
+
+SmtpEndpoint endpoint(int port, bool implicitTls, const QString& host = QStringLiteral("127.0.0.1"))
+{
+    return {host, port, implicitTls};
+}
+
+QString sha256(const QByteArray& data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+QJsonArray parts(const QJsonObject& summary)
+{
+    return summary.value(QStringLiteral("parts")).toArray();
+}
+
+} // namespace
+
+class TestSmtpSender final : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_files;
+
+    QString writeFile(const QString& name, const QByteArray& data)
+    {
+        const QString path = m_files.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    static QByteArray randomBytes(qsizetype size)
+    {
+        QByteArray data(size, Qt::Uninitialized);
+        QRandomGenerator rng(size);
+        rng.fillRange(reinterpret_cast<quint32*>(data.data()), size / 4);
+        return data;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QFile::exists(SmtpPeer::caDir() + QStringLiteral("ca.pem")));
+        qputenv("QENTA_EXTRA_CA", (SmtpPeer::caDir() + QStringLiteral("ca.pem")).toUtf8());
+        app::reloadDeployment();
+        QVERIFY(m_files.isValid());
+    }
+
+    void endpointFromPortText_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<int>("number"); // 0: not a whole number
+        QTest::addColumn<bool>("implicitTls");
+        QTest::newRow("465 implicit TLS") << "465" << 465 << true;
+        QTest::newRow("587 STARTTLS") << "587" << 587 << false;
+        QTest::newRow("25 like 587") << "25" << 25 << false;
+        QTest::newRow("blank before 465 is not 465") << " 465" << 465 << false;
+        QTest::newRow("465 with trailing blank") << "465 " << 465 << false;
+        QTest::newRow("letters") << "abc" << 0 << false;
+        QTest::newRow("empty selection") << "" << 0 << false;
+        QTest::newRow("sign") << "-465" << 0 << false;
+        QTest::newRow("out of range") << "70000" << 0 << false;
+        QTest::newRow("fraction") << "465.0" << 0 << false;
+    }
+
+    void endpointFromPortText()
+    {
+        QFETCH(QString, port);
+        QFETCH(int, number);
+        QFETCH(bool, implicitTls);
+        const std::optional<SmtpEndpoint> e = endpointFor(account(port));
+        QCOMPARE(e.has_value(), number != 0);
+        if (e) {
+            QCOMPARE(e->port, number);
+            QCOMPARE(e->implicitTls, implicitTls);
+        }
+    }
+
+    void invalidPortFailsAtOnce()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const SendResult r = sendMail(account(QStringLiteral("abc")), {{}, QStringLiteral("x"), {}, {}, false});
+        QVERIFY(timer.elapsed() < 1000);
+        QCOMPARE(r.status, SendResult::Status::InvalidPort);
+        QVERIFY2(r.errorText.contains(QStringLiteral("\"abc\"")), qPrintable(r.errorText));
+    }
+
+    // Everything the server received, decoded by an independent parser.
+    void implicitTlsDelivery()
+    {
+        SmtpPeer peer;
+        QVERIFY(peer.start({}));
+        const QByteArray pdf = randomBytes(100 * 1024);
+        QByteArray allBytes;
+        for (int i = 0; i < 2560; ++i)
+            allBytes += char(i % 256);
+        const QString longName = QStringLiteral("Prüfungsordnung_für_Jugendprüfungen_und_Herbstzuchtprüfungen_2026_Ergänzung.pdf");
+        OutgoingMail mail;
+        mail.hiddenRecipients = {QStringLiteral("a@example.org"), QStringLiteral("b@example.org"),
+                                 QStringLiteral("a@example.org")};
+        mail.subject = QStringLiteral("Einladung JP in Groß Grönau am 01.05.2026 – Übersicht für alle "
+                                      "Teilnehmerinnen und Teilnehmer 😀 der Prüfung");
+        mail.body = QStringLiteral("Liebe Teilnehmer,\r\nanbei die Einladung für die Prüfung.\n"
+                                   "a=b mit Leerzeichen am Ende \n")
+                    + QString(200, QLatin1Char('x')) + QStringLiteral("ä\n.\nEnde");
+        mail.attachments = {writeFile(QStringLiteral("Einladung_JP_Groß_Grönau.pdf"), pdf),
+                            writeFile(QStringLiteral("daten.bin"), allBytes), writeFile(longName, pdf.left(10))};
+
+        const SendResult r = sendMailTo(endpoint(peer.port(), true), account(), mail);
+        QVERIFY2(r.ok(), qPrintable(r.errorText));
+
+        const QList<QJsonObject> envelopes = peer.envelopes();
+        QCOMPARE(envelopes.size(), 1);
+        QCOMPARE(envelopes[0].value(QStringLiteral("mail_from")).toString(), senderAddress);
+        QCOMPARE(SmtpPeer::rcpts(envelopes[0]), QStringList({senderAddress, QStringLiteral("a@example.org"),
+                                                             QStringLiteral("b@example.org"),
+                                                             QStringLiteral("a@example.org")}));
+        QVERIFY(envelopes[0].value(QStringLiteral("tls")).toBool());
+        QCOMPARE(peer.authLog(), QStringList{QStringLiteral("LOGIN versand@lg-test.de OK")});
+
+        const QJsonObject s = SmtpPeer::summarize(peer.emlPath(1));
+        QVERIFY(!s.isEmpty());
+        QCOMPARE(s.value(QStringLiteral("defects")).toArray().size(), 0);
+        QVERIFY(!s.value(QStringLiteral("bare_lf")).toBool());
+        QVERIFY2(s.value(QStringLiteral("max_header_line")).toInt() <= 76,
+                 qPrintable(s.value(QStringLiteral("raw_headers")).toString()));
+        // only the plain fallback of a very long file name may pass 78 characters
+        QVERIFY(s.value(QStringLiteral("max_line")).toInt() <= 998);
+        const QStringList headers = s.value(QStringLiteral("headers")).toVariant().toStringList();
+        QVERIFY(!headers.contains(QStringLiteral("Bcc"), Qt::CaseInsensitive));
+        QVERIFY(!headers.contains(QStringLiteral("X-Mailer"), Qt::CaseInsensitive));
+        for (const char* h : {"Date", "Message-ID", "MIME-Version"})
+            QVERIFY2(headers.contains(QLatin1String(h), Qt::CaseInsensitive), h);
+        QCOMPARE(s.value(QStringLiteral("subject")).toString(), mail.subject);
+        QCOMPARE(s.value(QStringLiteral("from_name")).toString(), account().senderName);
+        QCOMPARE(s.value(QStringLiteral("from_addr")).toString(), senderAddress);
+        QCOMPARE(s.value(QStringLiteral("to")).toString(), senderAddress);
+        QCOMPARE(s.value(QStringLiteral("type")).toString(), QStringLiteral("multipart/mixed"));
+        QVERIFY(s.value(QStringLiteral("preamble")).toString().contains(
+            QStringLiteral("This is a multi-part message in MIME format")));
+
+        const QJsonArray p = parts(s);
+        QCOMPARE(p.size(), 4);
+        const QJsonObject text = p[0].toObject();
+        QCOMPARE(text.value(QStringLiteral("type")).toString(), QStringLiteral("text/plain"));
+        QCOMPARE(text.value(QStringLiteral("charset")).toString(), QStringLiteral("utf-8"));
+        QCOMPARE(text.value(QStringLiteral("cte")).toString(), QStringLiteral("quoted-printable"));
+        QString expectedBody = mail.body;
+        expectedBody.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QCOMPARE(text.value(QStringLiteral("text")).toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+                 expectedBody);
+
+        const struct
+        {
+            QString name;
+            QString type;
+            QByteArray data;
+        } expected[] = {{QStringLiteral("Einladung_JP_Groß_Grönau.pdf"), QStringLiteral("application/pdf"), pdf},
+                        {QStringLiteral("daten.bin"), QStringLiteral("application/octet-stream"), allBytes},
+                        {longName, QStringLiteral("application/pdf"), pdf.left(10)}};
+        for (int i = 0; i < 3; ++i) {
+            const QJsonObject a = p[i + 1].toObject();
+            QCOMPARE(a.value(QStringLiteral("filename")).toString(), expected[i].name);
+            QCOMPARE(a.value(QStringLiteral("type")).toString(), expected[i].type);
+            QCOMPARE(a.value(QStringLiteral("disposition")).toString(), QStringLiteral("attachment"));
+            QCOMPARE(a.value(QStringLiteral("cte")).toString(), QStringLiteral("base64"));
+            QCOMPARE(a.value(QStringLiteral("sha256")).toString(), sha256(expected[i].data));
+        }
+    }
+
+    void blankBodyHasNoTextPart()
+    {
+        SmtpPeer peer;
+        QVERIFY(peer.start({}));
+        OutgoingMail mail{{}, QStringLiteral("Einladung"), QStringLiteral(" \t\r\n \n\t"),
+                          {writeFile(QStringLiteral("Einladung.pdf"), "%PDF-1.4 test")}, false};
+        const SendResult r = sendMailTo(endpoint(peer.port(), true), account(), mail);
+        QVERIFY2(r.ok(), qPrintable(r.errorText));
+        const QJsonObject s = SmtpPeer::summarize(peer.emlPath(1));
+        const QJsonArray p = parts(s);
+        QCOMPARE(p.size(), 1);
+        QCOMPARE(p[0].toObject().value(QStringLiteral("filename")).toString(), QStringLiteral("Einladung.pdf"));
+        QCOMPARE(SmtpPeer::rcpts(peer.envelopes().value(0)), QStringList{senderAddress});
+    }
+
+    // The settings window's test mail: any port but "465" goes over STARTTLS, which is required.
+    void startTlsTestMail()
+    {
+        SmtpPeer peer;
+        SmtpPeer::Options o;
+        o.mode = QStringLiteral("starttls");
+        QVERIFY(peer.start(o));
+        const OutgoingMail mail{{}, QStringLiteral("Testmail QENTA Prüfungsprogramm"), {}, {}, true};
+        const SendResult r = sendMail(account(QString::number(peer.port())), mail);
+        QVERIFY2(r.ok(), qPrintable(r.errorText));
+        QCOMPARE(peer.authLog(), QStringList{QStringLiteral("LOGIN versand@lg-test.de OK")});
+        const QJsonObject envelope = peer.envelopes().value(0);
+        QVERIFY(envelope.value(QStringLiteral("tls")).toBool());
+        QCOMPARE(SmtpPeer::rcpts(envelope), QStringList{senderAddress});
+
+        const QJsonObject s = SmtpPeer::summarize(peer.emlPath(1));
+        QCOMPARE(s.value(QStringLiteral("type")).toString(), QStringLiteral("text/plain"));
+        QCOMPARE(s.value(QStringLiteral("parts")).toArray().size(), 0);
+        QCOMPARE(s.value(QStringLiteral("x_mailer")).toString(), QStringLiteral("'QENTA SMTP Client'"));
+        QCOMPARE(s.value(QStringLiteral("subject")).toString(), mail.subject);
+        const QJsonObject single = s.value(QStringLiteral("single")).toObject();
+        QCOMPARE(single.value(QStringLiteral("charset")).toString(), QStringLiteral("utf-8"));
+        QCOMPARE(single.value(QStringLiteral("text")).toString().trimmed(), QString());
+    }
+
+    void plainWhenLoginIsNotOffered()
+    {
+        SmtpPeer peer;
+        SmtpPeer::Options o;
+        o.noLogin = true;
+        QVERIFY(peer.start(o));
+        const SendResult r = sendMailTo(endpoint(peer.port(), true), account(), {{}, QStringLiteral("x"), {}, {}, false});
+        QVERIFY2(r.ok(), qPrintable(r.errorText));
+        QCOMPARE(peer.authLog(), QStringList{QStringLiteral("PLAIN versand@lg-test.de OK")});
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("mode");       // peer mode, or "listener": a socket nobody answers on
+        QTest::addColumn<QString>("cert");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QStringList>("hidden");
+        QTest::addColumn<bool>("missingAttachment");
+        QTest::addColumn<QString>("error");      // part of the error text
+        QTest::addColumn<QStringList>("authLog");
+        const QString u = senderAddress;
+        const QString ok = QStringLiteral("geheim");
+        const QStringList none;
+        QTest::newRow("587 server without STARTTLS: password never sent")
+            << "plain" << "server" << u << ok << none << false << "STARTTLS" << none;
+        QTest::newRow("wrong password")
+            << "starttls" << "server" << u << "falsch" << none << false << "Anmeldung"
+            << QStringList{QStringLiteral("LOGIN versand@lg-test.de FAIL")};
+        QTest::newRow("refused recipient: nobody receives")
+            << "implicit" << "server" << u << ok
+            << QStringList{QStringLiteral("a@example.org"), QStringLiteral("refused@example.org")} << false
+            << "Empfängeradresse <refused@example.org> abgelehnt"
+            << QStringList{QStringLiteral("LOGIN versand@lg-test.de OK")};
+        QTest::newRow("untrusted CA") << "implicit" << "other" << u << ok << none << false << "Zertifikat" << none;
+        QTest::newRow("wrong host name") << "starttls" << "wrongname" << u << ok << none << false << "Zertifikat" << none;
+        QTest::newRow("no user name: no AUTH, server refuses")
+            << "implicit" << "server" << "" << "" << none << false << "Absenderadresse" << none;
+        QTest::newRow("empty hidden recipient") << "listener" << "" << u << ok << QStringList{QString()} << false
+                                                << "Empfängeradresse" << none;
+        QTest::newRow("missing attachment: before connecting")
+            << "listener" << "" << u << ok << none << true << "Anhang" << none;
+    }
+
+    void failures()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, cert);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QStringList, hidden);
+        QFETCH(bool, missingAttachment);
+        QFETCH(QString, error);
+        QFETCH(QStringList, authLog);
+
+        SmtpPeer peer;
+        QTcpServer listener;
+        int port = 0;
+        if (mode == QLatin1String("listener")) {
+            QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+            port = listener.serverPort();
+        } else {
+            SmtpPeer::Options o;
+            o.mode = mode;
+            o.cert = cert;
+            o.refuse = {QStringLiteral("refused@example.org")};
+            QVERIFY(peer.start(o));
+            port = peer.port();
+        }
+        MailAccount a = account();
+        a.user = user;
+        a.password = password;
+        OutgoingMail mail{hidden, QStringLiteral("Einladung"), QStringLiteral("Text"), {}, false};
+        if (missingAttachment)
+            mail.attachments = {writeFile(QStringLiteral("da.pdf"), "x"), m_files.filePath(QStringLiteral("fehlt.pdf"))};
+
+        const SendResult r = sendMailTo(endpoint(port, mode == QLatin1String("implicit")), a, mail);
+        QCOMPARE(r.status, SendResult::Status::Failed);
+        QVERIFY2(r.errorText.contains(error), qPrintable(r.errorText));
+        QVERIFY2(!r.errorText.contains(password) || password.isEmpty(), "the password must not show up");
+        qInfo("%s", qPrintable(r.errorText));
+        if (mode == QLatin1String("listener")) {
+            QVERIFY(!listener.waitForNewConnection(200));
+            return;
+        }
+        QCOMPARE(peer.envelopes().size(), 0);
+        QCOMPARE(peer.authLog(), authLog);
+    }
+
+    // A server that accepts the connection and never says anything, with the program's limits.
+    void silentServerEndsWithinLimits_data()
+    {
+        QTest::addColumn<bool>("implicitTls");
+        QTest::addColumn<int>("limitSeconds");
+        const SmtpLimits limits;
+        QTest::newRow("465: no TLS handshake") << true << int(limits.connectSeconds);
+        QTest::newRow("587: no greeting") << false << int(limits.connectSeconds);
+    }
+
+    void silentServerEndsWithinLimits()
+    {
+        QFETCH(bool, implicitTls);
+        QFETCH(int, limitSeconds);
+        QTcpServer silent; // connections wait in the backlog: accepted by the system, never answered
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        QElapsedTimer timer;
+        timer.start();
+        const SendResult r = sendMailTo(endpoint(silent.serverPort(), implicitTls), account(),
+                                        {{}, QStringLiteral("x"), {}, {}, false});
+        const qint64 elapsed = timer.elapsed();
+        QCOMPARE(r.status, SendResult::Status::Failed);
+        QVERIFY2(elapsed < (limitSeconds + 3) * 1000, qPrintable(QString::number(elapsed)));
+        QVERIFY2(r.errorText.contains(QStringLiteral("nicht rechtzeitig")), qPrintable(r.errorText));
+        qInfo("ended after %lld ms: %s", elapsed, qPrintable(r.errorText));
+    }
+
+    // 10 MB of attachments to the loopback server, beside curl's own tool sending the same bytes.
+    void measureTenMegabytes()
+    {
+        SmtpPeer peer;
+        QVERIFY(peer.start({}));
+        const QByteArray first = randomBytes(6 * 1024 * 1024);
+        const QByteArray second = randomBytes(4 * 1024 * 1024);
+        OutgoingMail mail{{QStringLiteral("a@example.org")}, QStringLiteral("Einladung"), QStringLiteral("Text"),
+                          {writeFile(QStringLiteral("gross1.pdf"), first), writeFile(QStringLiteral("gross2.pdf"), second)},
+                          false};
+        QElapsedTimer timer;
+        timer.start();
+        const SendResult r = sendMailTo(endpoint(peer.port(), true), account(), mail);
+        const qint64 ours = timer.elapsed();
+        QVERIFY2(r.ok(), qPrintable(r.errorText));
+        const QJsonArray p = parts(SmtpPeer::summarize(peer.emlPath(1)));
+        QCOMPARE(p.size(), 3);
+        QCOMPARE(p[2].toObject().value(QStringLiteral("sha256")).toString(), sha256(second));
+
+        const QString curlTool = QStandardPaths::findExecutable(QStringLiteral("curl"));
+        if (curlTool.isEmpty())
+            QSKIP("curl tool not installed: no comparison");
+        const QString file = writeFile(QStringLiteral("message.eml"), buildMessage(account(), mail));
+        QProcess curl;
+        timer.restart();
+        curl.start(curlTool, {QStringLiteral("-sS"), QStringLiteral("--url"),
+                              QStringLiteral("smtps://127.0.0.1:%1").arg(peer.port()),
+                              QStringLiteral("--cacert"), SmtpPeer::caDir() + QStringLiteral("ca.pem"),
+                              QStringLiteral("--user"), senderAddress + QLatin1Char(':') + password,
+                              QStringLiteral("--login-options"), QStringLiteral("AUTH=LOGIN"),
+                              QStringLiteral("--mail-from"), senderAddress, QStringLiteral("--mail-rcpt"), senderAddress,
+                              QStringLiteral("--mail-rcpt"), QStringLiteral("a@example.org"),
+                              QStringLiteral("--upload-file"), file});
+        QVERIFY(curl.waitForFinished(60000));
+        const qint64 tool = timer.elapsed();
+        QCOMPARE(curl.exitCode(), 0);
+        QCOMPARE(peer.envelopes().size(), 2);
+        qInfo("10 MB of attachments: sendMail %lld ms (message built and sent), curl tool %lld ms "
+              "(prebuilt message file)", ours, tool);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSmtpSender)
+#include "test_smtpsender.moc"
