@@ -1,6 +1,16 @@
 #include "entriescontroller.h"
 
-#include <QWidget>
+#include "ui_tform1.h"
+
+#include "app/error.h"
+#include "common/guarded.h"
+#include "data/dataset.h"
+#include "windowstatecontroller.h"
+
+#include <QEvent>
+#include <QRegularExpressionValidator>
+
+using namespace Qt::StringLiterals;
 
 namespace qenta::ui {
 
@@ -13,8 +23,129 @@ EntriesController::EntriesController(Ui::TForm1* ui, Dataset* exams, Dataset* en
     , m_state(state)
     , m_window(window)
 {
+    // The list itself.
+    connect(m_entries, &Dataset::afterInsert, this, &EntriesController::zQuery3AfterInsert);
+    // A "before" handler aborts the save by throwing, so it is not guarded here.
+    connect(m_entries, &Dataset::beforePost, this, &EntriesController::zQuery3BeforePost);
+    connect(m_entries, &Dataset::afterDelete, this, &EntriesController::zQuery3AfterDelete);
+    connect(m_entries, &Dataset::afterScroll, this, &EntriesController::zQuery3AfterScroll);
+    connect(m_entries, &Dataset::valuesChanged, this, &EntriesController::showDetailPages);
+    connect(m_entries, &Dataset::reset, this, &EntriesController::showDetailPages);
+    connect(m_entries, &Dataset::stateChanged, this, &EntriesController::showDetailPages);
+    connect(m_entries, &Dataset::rowRemoved, this, &EntriesController::showDetailPages);
+    connect(m_entries, &Dataset::rowInserted, this, &EntriesController::showDetailPages);
+
+    connect(m_ui->DBCheckBox1, &QCheckBox::toggled, this, &EntriesController::dbCheckBox1Change);
+
+    // Order numbers are whole numbers: the box takes digits only, and a typed number counts when
+    // the user confirms it (Enter) or leaves the box; a pick from the list counts at once.
+    QComboBox* order = m_ui->DBComboBox3;
+    if (order->lineEdit())
+        order->lineEdit()->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,9}"_s), order->lineEdit()));
+    connect(order, &QComboBox::activated, this, &EntriesController::dbComboBox3Change);
+    if (order->lineEdit())
+        connect(order->lineEdit(), &QLineEdit::editingFinished, this, &EntriesController::dbComboBox3Change);
+
+    m_ui->TabSheet13->installEventFilter(this);
+    showDetailPages();
 }
 
-void EntriesController::reloadForExam() {}
+QString EntriesController::entriesSql()
+{
+    return u"Select * from MELDUNGEN where pruefung = ? order by reihenfolge"_s;
+}
+
+void EntriesController::reloadForExam()
+{
+    guarded(m_window, [this] {
+        // Pending changes of the current entry belong to the exam the list was loaded for; they are
+        // stored before the list is replaced (the save step writes m_loadedExamId, not the exam that
+        // is current now).
+        if (m_entries->state() == Dataset::State::Edit || m_entries->state() == Dataset::State::Insert)
+            m_entries->post();
+        m_entries->close();
+        const bool hasExam = m_exams->isActive() && !m_exams->isEmpty();
+        m_loadedExamId = hasExam ? m_exams->value(u"id"_s) : QVariant();
+        m_entries->setSql(entriesSql(), {m_loadedExamId});
+        m_entries->open();
+        m_state->updateItems();
+    });
+}
+
+void EntriesController::zQuery3AfterInsert()
+{
+    guarded(m_window, [this] {
+        // A new entry is stored at once, before anything is typed into it.
+        try {
+            m_entries->post();
+        } catch (...) {
+            m_entries->cancel();
+            throw;
+        }
+        m_state->updateItems();
+    });
+}
+
+void EntriesController::zQuery3BeforePost()
+{
+    // An entry without its exam would be lost to every list; a new exam is stored first.
+    if (m_loadedExamId.isNull())
+        throw Error(u"Die Meldung kann erst gespeichert werden, wenn die Prüfung gespeichert ist."_s);
+    m_entries->setValue(u"pruefung"_s, m_loadedExamId);
+}
+
+void EntriesController::zQuery3AfterDelete()
+{
+    guarded(m_window, [this] { m_state->updateItems(); });
+}
+
+void EntriesController::zQuery3AfterScroll()
+{
+    m_state->checklisteHunde();
+}
+
+void EntriesController::dbCheckBox1Change()
+{
+    m_state->checklisteHunde();
+}
+
+void EntriesController::dbComboBox3Change()
+{
+    guarded(m_window, [this] {
+        if (!m_entries->isActive() || m_entries->isEmpty())
+            return;
+        const QString text = m_ui->DBComboBox3->currentText();
+        const bool pending = m_entries->state() != Dataset::State::Browse;
+        if (!pending && m_entries->text(u"reihenfolge"_s) == text)
+            return; // left without a change
+        if (m_entries->text(u"reihenfolge"_s) != text)
+            m_entries->setValue(u"reihenfolge"_s, text.isEmpty() ? QVariant() : QVariant(text.toLongLong()));
+        const QVariant id = m_entries->value(u"id"_s);
+        m_entries->post();
+        // Same statement again, so the list shows the new order; the entry stays current.
+        m_entries->refresh();
+        m_entries->locateId(id.isNull() ? m_entries->value(u"id"_s) : id);
+    });
+}
+
+void EntriesController::tabSheet13Show()
+{
+    guarded(m_window, [this] { m_state->updateItems(); });
+}
+
+bool EntriesController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_ui->TabSheet13 && event->type() == QEvent::Show)
+        tabSheet13Show();
+    return QObject::eventFilter(watched, event);
+}
+
+void EntriesController::showDetailPages()
+{
+    const bool hasEntry = m_entries->isActive() && !m_entries->isEmpty();
+    if (m_ui->PageControl3->isHidden() == hasEntry)
+        m_ui->PageControl3->setVisible(hasEntry);
+}
 
 } // namespace qenta::ui

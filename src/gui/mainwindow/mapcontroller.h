@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+class QWidget;
+
 namespace Ui {
 class TForm1;
 }
@@ -17,6 +19,16 @@ class MapController final : public QObject
     Q_OBJECT
 public:
     MapController(Ui::TForm1* ui, Dataset* exams, WindowStateController* state, QWidget* window);
+
+    void button21Click(); // "+"
+    void button22Click(); // "-"
+    // Leaving either coordinate field: the map follows the coordinates the fields show.
+    void dbEdit66Exit();
+    // "Karte übernehmen": the current view becomes the exam's map picture and the exam is stored.
+    void button11Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Ui::TForm1* m_ui;

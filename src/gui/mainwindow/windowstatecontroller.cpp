@@ -1,8 +1,31 @@
 #include "windowstatecontroller.h"
 
-#include <QWidget>
+#include "ui_tform1.h"
+
+#include "app/appcontext.h"
+#include "data/dataset.h"
+#include "exam/examrules.h"
+
+#include <QFileInfo>
+#include <QSignalBlocker>
+
+using namespace Qt::StringLiterals;
 
 namespace qenta::ui {
+
+namespace {
+
+void setTabVisible(QTabWidget* tabs, QWidget* page, bool visible)
+{
+    tabs->setTabVisible(tabs->indexOf(page), visible);
+}
+
+void setTabText(QTabWidget* tabs, QWidget* page, const QString& text)
+{
+    tabs->setTabText(tabs->indexOf(page), text);
+}
+
+} // namespace
 
 WindowStateController::WindowStateController(Ui::TForm1* ui, Dataset* exams, Dataset* entries, Dataset* counter,
                                              QWidget* window)
@@ -13,11 +36,136 @@ WindowStateController::WindowStateController(Ui::TForm1* ui, Dataset* exams, Dat
     , m_counter(counter)
     , m_window(window)
 {
+    connect(m_ui->PageControl1, &QTabWidget::currentChanged, this, [this] {
+        if (m_ui->PageControl1->currentWidget() == m_ui->TabSheet2)
+            tabSheet2Show();
+    });
 }
 
-void WindowStateController::checkliste() {}
-void WindowStateController::checklisteHunde() {}
-void WindowStateController::updateItems() {}
-void WindowStateController::tabSheet2Show() {}
+QString WindowStateController::examText(const QString& column) const
+{
+    if (!m_exams->isActive() || m_exams->isEmpty())
+        return {};
+    return m_exams->text(column);
+}
+
+void WindowStateController::checkliste()
+{
+    // 1. Indicators: ticked when the column holds anything.
+    const struct
+    {
+        QCheckBox* box;
+        const char16_t* column;
+    } indicators[] = {
+        {m_ui->CheckBox1, u"plname"},  {m_ui->CheckBox2, u"roname"}, {m_ui->CheckBox3, u"r2name"},
+        {m_ui->CheckBox4, u"r3name"},  {m_ui->CheckBox5, u"raname"}, {m_ui->CheckBox6, u"mname"},
+        {m_ui->CheckBox7, u"port"},    {m_ui->CheckBox8, u"puhrzeit"},
+    };
+    for (const auto& i : indicators)
+        i.box->setChecked(!examText(QString::fromUtf16(i.column)).isEmpty());
+
+    // 2. Invitation state.
+    const QString type = examText(u"pruefungart"_s);
+    const QString pdf = exam::invitationPdfPath(
+        app::programFolder(), exam::examFileStem(type, examText(u"port"_s), examText(u"datum"_s)));
+    const bool invitationMade = QFileInfo(pdf).isFile();
+    m_ui->CheckBox9->setChecked(invitationMade);
+    setTabVisible(m_ui->PageControl1, m_ui->TabSheet16, invitationMade);
+    m_ui->Button14->setVisible(invitationMade);
+
+    // 3. Sent notices.
+    const struct
+    {
+        QLabel* label;
+        const char16_t* column;
+    } notices[] = {{m_ui->Label119, u"tmaildate"}, {m_ui->Label123, u"rmaildate"}};
+    for (const auto& n : notices) {
+        const QString date = examText(QString::fromUtf16(n.column));
+        if (date.isEmpty()) {
+            n.label->hide();
+        } else {
+            n.label->setText(exam::sentNotice(date));
+            n.label->show();
+        }
+    }
+
+    // 4. Captions and pages by exam type.
+    const exam::TypeState state = exam::typeState(type);
+    setTabText(m_ui->PageControl2, m_ui->TabSheet5, state.slot2Caption);
+    setTabText(m_ui->PageControl2, m_ui->TabSheet6, state.slot3Caption);
+    setTabText(m_ui->PageControl2, m_ui->TabSheet8, state.slot5Caption);
+    m_ui->CheckBox2->setText(state.slot2Caption);
+    m_ui->CheckBox3->setText(state.slot3Caption);
+    m_ui->CheckBox5->setText(state.slot5Caption);
+    setTabVisible(m_ui->PageControl2, m_ui->TabSheet7, state.judge3Shown);
+    QFont font = m_ui->CheckBox4->font();
+    font.setStrikeOut(!state.judge3Shown);
+    m_ui->CheckBox4->setFont(font);
+
+    // 5. Map: the coordinates as the fields show them, which may still be unsaved.
+    const double longitude = exam::parseCoordinate(m_ui->DBEdit65->text());
+    const double latitude = exam::parseCoordinate(m_ui->DBEdit66->text());
+    m_ui->MapView1->setCenter(10.0, 1.0);
+    m_ui->MapView1->setCenter(longitude, latitude);
+    m_ui->MapView1->clearGroup(1);
+    m_ui->MapView1->addPoint(1, u"Treffpunkt"_s, longitude, latitude);
+
+    // 6. Judge-group recipients.
+    const auto person = [this](const QString& prefix) {
+        return exam::Person{examText(prefix + u"vorname"_s), examText(prefix + u"name"_s),
+                            examText(prefix + u"email"_s)};
+    };
+    QList<exam::Person> judges;
+    for (const auto prefix : {u"pl", u"ro", u"r2", u"r3", u"ra"})
+        judges << person(QString::fromUtf16(prefix));
+    // The typed or picked recipient stays; only a change of exam empties it.
+    QComboBox* recipients = m_ui->ComboBox1;
+    const QString chosen = recipients->currentText();
+    recipients->clear();
+    recipients->addItems(exam::judgeGroupItems(person(u"m"_s), judges));
+    recipients->setCurrentIndex(recipients->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    recipients->setEditText(chosen);
+
+    // 7. The one result page, made current.
+    QWidget* shown = m_ui->TabSheet15;
+    if (state.resultPage == exam::ResultPage::Wt)
+        shown = m_ui->TabSheet19;
+    else if (state.resultPage == exam::ResultPage::Zs)
+        shown = m_ui->TabSheet20;
+    setTabVisible(m_ui->PageControl4, shown, true);
+    m_ui->PageControl4->setCurrentWidget(shown);
+    for (QWidget* page : {m_ui->TabSheet15, m_ui->TabSheet19, m_ui->TabSheet20})
+        if (page != shown)
+            setTabVisible(m_ui->PageControl4, page, false);
+}
+
+void WindowStateController::checklisteHunde()
+{
+    m_ui->Panel3->setHidden(m_ui->DBCheckBox1->isChecked());
+}
+
+void WindowStateController::updateItems()
+{
+    const QVariant id = m_exams->isActive() && !m_exams->isEmpty() ? m_exams->value(u"id"_s) : QVariant();
+    m_counter->close();
+    m_counter->setSql(u"Select Count(*) as anzahl from MELDUNGEN where pruefung = ?"_s, {id});
+    m_counter->open();
+    const int count = m_counter->isEmpty() ? 0 : m_counter->text(u"anzahl"_s).toInt();
+
+    // Replacing the items must not reach the binding: the entry keeps its order number and the
+    // box keeps showing it.
+    QComboBox* box = m_ui->DBComboBox3;
+    const QString shown = box->currentText();
+    const QSignalBlocker blocker(box);
+    box->clear();
+    box->addItems(exam::orderItems(count));
+    box->setCurrentIndex(box->findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    box->setEditText(shown);
+}
+
+void WindowStateController::tabSheet2Show()
+{
+    m_ui->PageControl2->setCurrentWidget(m_ui->TabSheet4);
+}
 
 } // namespace qenta::ui

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+class QWidget;
+
 namespace Ui {
 class TForm1;
 }
@@ -19,12 +21,20 @@ public:
     // exams: ZQuery1; entries: ZQuery3; counter: ZQuery4 (read-only).
     WindowStateController(Ui::TForm1* ui, Dataset* exams, Dataset* entries, Dataset* counter, QWidget* window);
 
+    // Re-derives everything shown from the current exam and the invitation PDF on disk: indicators,
+    // invitation state, sent notices, captions and pages by exam type, map, judge-group recipients
+    // and the one result page. Keeps no state between runs.
     void checkliste();
+    // Handler panel of the current entry: hidden while "wie Eigentümer" is ticked.
     void checklisteHunde();
+    // Order-number choices "1" .. n for the n entries of the current exam.
     void updateItems();
+    // The page "Richter" opens on its first judge page.
     void tabSheet2Show();
 
 private:
+    QString examText(const QString& column) const;
+
     Ui::TForm1* m_ui;
     Dataset* m_exams;
     Dataset* m_entries;
