@@ -26,6 +26,9 @@ struct OutgoingMail
     bool withXMailer = false;     // "'QENTA SMTP Client'" (the settings window's test mail)
 };
 
+// The main window's account: the six values of the settings record.
+MailAccount accountFromSettings();
+
 inline constexpr auto xMailerText = "'QENTA SMTP Client'";
 
 } // namespace qenta::mail
