@@ -1,0 +1,79 @@
+#include "helpmenu.h"
+
+#include "app/appcontext.h"
+#include "common/prompts.h"
+#include "store/settings.h"
+#include "tform2.h"
+#include "update/updatecheck.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+
+namespace qenta::ui {
+
+namespace {
+
+std::function<void(const QUrl&)>& shellOpener()
+{
+    static std::function<void(const QUrl&)> opener;
+    return opener;
+}
+
+void openWithShell(const QUrl& url)
+{
+    if (shellOpener())
+        shellOpener()(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+} // namespace
+
+void runUpdateCheck(QAction* menuItem11, QWidget* parent)
+{
+    const store::Settings& s = store::settings();
+    if (s.addonListUrl.isEmpty())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const update::UpdateOutcome outcome =
+        update::checkForUpdate(QUrl(s.addonListUrl), s.downloadPath,
+                               s.programVersion.isEmpty() ? app::programVersion() : s.programVersion);
+    QApplication::restoreOverrideCursor();
+    switch (outcome) {
+    case update::UpdateOutcome::UpToDate:
+        menuItem11->setVisible(false);
+        break;
+    case update::UpdateOutcome::NewVersion:
+        menuItem11->setVisible(true);
+        Prompts::information(parent, QStringLiteral("Neue Programmversion vorhanden. Download unter Hilfe -> Update."));
+        break;
+    case update::UpdateOutcome::Failed:
+        Prompts::information(parent, QStringLiteral("Keine Internetverbindung. Kann nicht auf Update prüfen."));
+        break;
+    }
+}
+
+void openProgramPage()
+{
+    const QString page = store::settings().programPageUrl;
+    if (!page.isEmpty())
+        openWithShell(QUrl(page));
+}
+
+void openManual()
+{
+    openWithShell(QUrl::fromLocalFile(app::programFolder() + QStringLiteral("System/Anleitung.pdf")));
+}
+
+void showInfoWindow(TForm2& info)
+{
+    info.exec();
+}
+
+void setShellOpener(std::function<void(const QUrl&)> opener)
+{
+    shellOpener() = std::move(opener);
+}
+
+} // namespace qenta::ui

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QUrl>
+
+#include <functional>
+
+class QAction;
+class QWidget;
+
+namespace qenta::ui {
+
+class TForm2;
+
+// The update check of the start: asks the add-on list page of the settings record and shows
+// menuItem11 ("Update") when another version is offered, with its message. A build without an
+// update server asks nothing and shows nothing. Every failure shows "Keine Internetverbindung.
+// Kann nicht auf Update prüfen." and leaves the item as it was.
+void runUpdateCheck(QAction* menuItem11, QWidget* parent);
+
+// "Hilfe" -> "Update": the program page in the default browser; the outcome is ignored.
+void openProgramPage();
+// "Hilfe" -> "Anleitung": program folder + "System/Anleitung.pdf" with its default application;
+// a missing file gives no message.
+void openManual();
+// "Hilfe" -> "Info": the info window, modally.
+void showInfoWindow(TForm2& info);
+
+// Test hook: receives the addresses instead of the desktop; an empty function restores it.
+void setShellOpener(std::function<void(const QUrl&)> opener);
+
+} // namespace qenta::ui
