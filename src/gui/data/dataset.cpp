@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -15,6 +16,7 @@ namespace qenta::ui {
 struct Dataset::Record
 {
     QVariantList values;
+    bool blobsPending = false; // the lazy BLOB columns are not read yet
 };
 
 namespace {
@@ -123,18 +125,62 @@ Dataset::Rows Dataset::readRows() const
     const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     if (!db.isValid() || !db.isOpen())
         throw Error(QStringLiteral("Die Datenbankverbindung \"%1\" ist nicht geöffnet.").arg(m_connectionName));
-    QSqlQuery q = prepared(db, m_sql, m_sqlValues);
 
+    // "Select * from T ..." on a table with BLOB columns reads those on demand: the exam list
+    // would otherwise copy every map picture of every exam when it opens.
     Rows rows;
+    QString sql = m_sql;
+    QStringList lazy;
+    static const QRegularExpression selectAll(
+        QStringLiteral("^\\s*select\\s+(\\*)\\s+from\\s+(\\w+)(\\s+(where|order)\\b.*)?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = selectAll.match(m_sql);
+    if (m.hasMatch()) {
+        const QString table = m.captured(2);
+        QSqlQuery info = prepared(db, QStringLiteral("PRAGMA table_info(") + quoted(table) + QLatin1Char(')'), {});
+        QStringList all;
+        QStringList direct;
+        bool hasId = false;
+        while (info.next()) {
+            const QString name = info.value(1).toString();
+            all << name;
+            hasId = hasId || name.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0;
+            if (info.value(2).toString().compare(QLatin1String("BLOB"), Qt::CaseInsensitive) == 0)
+                lazy << name;
+            else
+                direct << quoted(name);
+        }
+        if (hasId && !lazy.isEmpty() && !direct.isEmpty()) {
+            sql = m_sql.left(m.capturedStart(1)) + direct.join(QStringLiteral(", ")) + m_sql.mid(m.capturedEnd(1));
+            rows.columns = all;
+            rows.lazyTable = table;
+        } else {
+            lazy.clear();
+        }
+    }
+
+    QSqlQuery q = prepared(db, sql, m_sqlValues);
     const QSqlRecord rec = q.record();
-    for (int i = 0; i < rec.count(); ++i)
-        rows.columns << rec.fieldName(i);
+    QList<int> target; // position in the row of each column read
+    if (rows.lazyTable.isEmpty()) {
+        for (int i = 0; i < rec.count(); ++i) {
+            rows.columns << rec.fieldName(i);
+            target << i;
+        }
+    } else {
+        for (int i = 0; i < rec.count(); ++i)
+            target << int(rows.columns.indexOf(rec.fieldName(i)));
+        for (const QString& name : std::as_const(lazy))
+            rows.lazyColumns << int(rows.columns.indexOf(name));
+    }
     const int n = int(rows.columns.size());
+    const int read = int(target.size());
     while (q.next()) {
         auto r = std::make_unique<Record>();
-        r->values.reserve(n);
-        for (int i = 0; i < n; ++i)
-            r->values << plain(q.value(i));
+        r->values.resize(n);
+        for (int i = 0; i < read; ++i)
+            r->values[target[i]] = plain(q.value(i));
+        r->blobsPending = !rows.lazyColumns.isEmpty();
         rows.records.push_back(std::move(r));
     }
     if (q.lastError().isValid())
@@ -142,11 +188,38 @@ Dataset::Rows Dataset::readRows() const
     return rows;
 }
 
+const QVariant& Dataset::cell(Record* record, int column) const
+{
+    if (record->blobsPending && m_lazyColumns.contains(column))
+        loadBlobs(record);
+    return record->values[column];
+}
+
+void Dataset::loadBlobs(Record* record) const
+{
+    if (!record->blobsPending)
+        return;
+    const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    QStringList names;
+    for (int c : m_lazyColumns)
+        names << quoted(m_columns[c]);
+    QSqlQuery q = prepared(db,
+                           QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+                               + quoted(m_lazyTable) + QStringLiteral(" WHERE id = ?"),
+                           {record->values[columnIndex(QStringLiteral("id"))]});
+    if (q.next()) // a row deleted meanwhile keeps null values
+        for (int i = 0; i < m_lazyColumns.size(); ++i)
+            record->values[m_lazyColumns[i]] = plain(q.value(i));
+    record->blobsPending = false;
+}
+
 void Dataset::takeRows(Rows&& rows)
 {
     m_visible.clear();
     m_records = std::move(rows.records);
     m_columns = rows.columns;
+    m_lazyTable = rows.lazyTable;
+    m_lazyColumns = rows.lazyColumns;
     m_columnIndex.clear();
     // Of two equal names (a join), the first one counts.
     for (int i = int(m_columns.size()) - 1; i >= 0; --i)
@@ -164,7 +237,7 @@ void Dataset::applyFilter()
         if (!m_filterColumn.isEmpty()) {
             if (c < 0)
                 continue;
-            const QVariant& v = r->values[c];
+            const QVariant& v = cell(r.get(), c);
             if (v.isNull())
                 continue;
             const QString t = v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
@@ -180,11 +253,13 @@ void Dataset::open()
     if (isActive())
         return;
     Rows rows = readRows();
+    m_reshaping = true;
     emit aboutToReset();
     takeRows(std::move(rows));
     m_state = State::Browse;
     m_current = m_visible.empty() ? -1 : 0;
     emit reset();
+    m_reshaping = false;
     emit stateChanged(m_state);
     emit valuesChanged();
     emit afterOpen();
@@ -197,11 +272,13 @@ void Dataset::close()
     if (!isActive())
         return;
     checkBrowseMode();
+    m_reshaping = true;
     emit aboutToReset();
     takeRows({});
     m_current = -1;
     m_state = State::Inactive;
     emit reset();
+    m_reshaping = false;
     emit stateChanged(m_state);
     emit valuesChanged();
 }
@@ -215,6 +292,7 @@ void Dataset::refresh()
     const int oldRow = m_current;
 
     Rows rows = readRows(); // a failing statement leaves the rows as they were
+    m_reshaping = true;
     emit aboutToReset();
     takeRows(std::move(rows));
     m_current = -1;
@@ -229,6 +307,7 @@ void Dataset::refresh()
     if (m_current < 0 && !m_visible.empty())
         m_current = std::clamp(oldRow, 0, int(m_visible.size()) - 1);
     emit reset();
+    m_reshaping = false;
     emit valuesChanged();
     if (m_current >= 0)
         emit afterScroll();
@@ -283,8 +362,8 @@ int Dataset::requireColumn(const QString& column) const
 QVariant Dataset::value(const QString& column) const
 {
     const int c = requireColumn(column);
-    const Record* r = currentRecord();
-    return r ? r->values[c] : QVariant();
+    Record* r = currentRecord();
+    return r ? cell(r, c) : QVariant();
 }
 
 QString Dataset::text(const QString& column) const
@@ -305,7 +384,7 @@ QVariant Dataset::valueAt(int row, int columnIndex) const
 {
     if (row < 0 || row >= recordCount() || columnIndex < 0 || columnIndex >= m_columns.size())
         return {};
-    return m_visible[size_t(row)]->values[columnIndex];
+    return cell(m_visible[size_t(row)], columnIndex);
 }
 
 QVariant Dataset::normalized(int columnIndex, const QVariant& value) const
@@ -333,10 +412,15 @@ void Dataset::setValue(const QString& column, const QVariant& value)
         throw Error(QStringLiteral("Die Spalte \"id\" vergibt die Datenbank; sie kann nicht gesetzt werden."));
     if (isEmpty())
         throw Error(QStringLiteral("Es gibt keinen Datensatz, in den \"%1\" geschrieben werden kann.").arg(column));
-    if (m_state == State::Browse)
-        edit();
+    checkWritable();
+    const bool starting = m_state == State::Browse;
+    if (starting)
+        startEdit();
     currentRecord()->values[c] = normalized(c, value);
     m_modified.insert(c);
+    // Announced only now: controls refilled on the state change must see the new value.
+    if (starting)
+        setState(State::Edit);
     emit rowChanged(m_current);
     emit valuesChanged();
 }
@@ -358,6 +442,9 @@ void Dataset::setCurrent(int row, bool emitScroll)
 
 void Dataset::moveTo(int row)
 {
+    // Views move their current row by themselves while rows come and go; that is no user's move.
+    if (m_reshaping)
+        return;
     checkActive();
     if (row < 0 || row >= recordCount())
         throw Error(QStringLiteral("Den Datensatz %1 gibt es nicht.").arg(row + 1));
@@ -456,11 +543,13 @@ void Dataset::checkBrowseMode()
         return;
     }
     const int row = m_current;
+    m_reshaping = true;
     emit rowAboutToBeRemoved(row);
     Record* r = m_visible[size_t(row)];
     m_visible.erase(m_visible.begin() + row);
     m_records.erase(std::find_if(m_records.begin(), m_records.end(), [r](const auto& p) { return p.get() == r; }));
     emit rowRemoved(row);
+    m_reshaping = false;
     m_current = m_visible.empty() ? -1 : std::min(row, int(m_visible.size()) - 1);
     setState(State::Browse);
     emit valuesChanged();
@@ -475,9 +564,15 @@ void Dataset::edit()
         insert();
         return;
     }
+    startEdit();
+    setState(State::Edit);
+}
+
+void Dataset::startEdit()
+{
+    loadBlobs(currentRecord()); // cancel restores what was there, pictures included
     m_backup = currentRecord()->values;
     m_modified.clear();
-    setState(State::Edit);
 }
 
 void Dataset::insert()
@@ -494,6 +589,7 @@ void Dataset::insert()
     }
     Record* cur = currentRecord();
     const int row = m_current < 0 ? 0 : m_current;
+    m_reshaping = true;
     emit rowAboutToBeInserted(row);
     Record* raw = record.get();
     auto at = cur ? std::find_if(m_records.begin(), m_records.end(), [cur](const auto& p) { return p.get() == cur; })
@@ -504,6 +600,7 @@ void Dataset::insert()
     m_backup.clear();
     m_modified.clear();
     emit rowInserted(row);
+    m_reshaping = false;
     setState(State::Insert);
     emit valuesChanged();
     emit afterInsert();
@@ -601,6 +698,7 @@ void Dataset::rereadRecord(Record* record, const QVariant& id)
         if (c >= 0)
             record->values[c] = plain(q.value(i));
     }
+    record->blobsPending = false;
 }
 
 void Dataset::cancel()
@@ -639,10 +737,12 @@ void Dataset::remove()
     exec(QStringLiteral("DELETE FROM ") + quoted(m_table) + QStringLiteral(" WHERE id = ?"), {r->values[idColumn]});
 
     const int row = m_current;
+    m_reshaping = true;
     emit rowAboutToBeRemoved(row);
     m_visible.erase(m_visible.begin() + row);
     m_records.erase(std::find_if(m_records.begin(), m_records.end(), [r](const auto& p) { return p.get() == r; }));
     emit rowRemoved(row);
+    m_reshaping = false;
     m_current = m_visible.empty() ? -1 : std::min(row, int(m_visible.size()) - 1);
     emit valuesChanged();
     emit afterDelete();
@@ -663,6 +763,7 @@ void Dataset::setFilter(const QString& column, const QString& pattern)
     }
     checkBrowseMode();
     Record* before = currentRecord();
+    m_reshaping = true;
     emit aboutToReset();
     m_filterColumn = column;
     m_filterPattern = pattern;
@@ -670,6 +771,7 @@ void Dataset::setFilter(const QString& column, const QString& pattern)
     const auto it = std::find(m_visible.begin(), m_visible.end(), before);
     m_current = it != m_visible.end() ? int(it - m_visible.begin()) : (m_visible.empty() ? -1 : 0);
     emit reset();
+    m_reshaping = false;
     emit valuesChanged();
     if (m_current >= 0 && currentRecord() != before)
         emit afterScroll();
@@ -686,6 +788,7 @@ void Dataset::clearFilter()
         return;
     checkBrowseMode();
     Record* before = currentRecord();
+    m_reshaping = true;
     emit aboutToReset();
     m_filterColumn.clear();
     m_filterPattern.clear();
@@ -693,6 +796,7 @@ void Dataset::clearFilter()
     const auto it = std::find(m_visible.begin(), m_visible.end(), before);
     m_current = it != m_visible.end() ? int(it - m_visible.begin()) : (m_visible.empty() ? -1 : 0);
     emit reset();
+    m_reshaping = false;
     emit valuesChanged();
     if (m_current >= 0 && currentRecord() != before)
         emit afterScroll();

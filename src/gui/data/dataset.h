@@ -81,7 +81,7 @@ public:
     void prior();
     void next();
     void last();
-    void moveTo(int row);
+    void moveTo(int row); // ignored while rows are being added or removed (views follow then)
     // Moves to the row with that id; false (cursor unchanged) when no row has it.
     bool locateId(const QVariant& id);
 
@@ -153,14 +153,20 @@ private:
     int requireColumn(const QString& column) const;
     // Posts pending changes, or drops an edit that changed nothing.
     void checkBrowseMode();
+    void startEdit(); // the bookkeeping of edit(), without announcing the state
     void setState(State state);
     struct Rows
     {
         QStringList columns;
         std::vector<std::unique_ptr<Record>> records;
+        QString lazyTable;     // table the BLOB columns are read from on demand
+        QList<int> lazyColumns;
     };
     Rows readRows() const;
     void takeRows(Rows&& rows);
+    // A value of a row, reading the row's BLOB columns first when they are still pending.
+    const QVariant& cell(Record* record, int column) const;
+    void loadBlobs(Record* record) const;
     void applyFilter();
     Record* currentRecord() const;
     void setCurrent(int row, bool emitScroll);
@@ -177,12 +183,16 @@ private:
 
     QStringList m_columns;
     QHash<QString, int> m_columnIndex; // lower-case name -> index
+    QString m_lazyTable;
+    QList<int> m_lazyColumns;
     std::vector<std::unique_ptr<Record>> m_records; // all rows read, in statement order
     std::vector<Record*> m_visible;                 // rows passing the filter
     int m_current = -1;
 
     QVariantList m_backup;  // values of the edited row before editing
     QSet<int> m_modified;   // columns set while editing or inserting
+
+    bool m_reshaping = false; // between a row structure signal and its end
 
     QString m_filterColumn;
     QString m_filterPattern;

@@ -103,24 +103,29 @@ namespace {
 class GridBinding final : public QObject
 {
 public:
-    GridBinding(QTableView* view, DatasetModel* model)
+    GridBinding(QTableView* view, Dataset* dataset)
         : QObject(view)
         , m_view(view)
-        , m_model(model)
+        , m_dataset(dataset)
     {
-        Dataset* ds = model->dataset();
-        // Row structure changes move the view's current index by themselves; the cursor is
-        // synchronised once the dataset has settled (it always sends valuesChanged then).
-        connect(ds, &Dataset::aboutToReset, this, [this] { m_settling = true; });
-        connect(ds, &Dataset::rowAboutToBeInserted, this, [this] { m_settling = true; });
-        connect(ds, &Dataset::rowAboutToBeRemoved, this, [this] { m_settling = true; });
-        connect(ds, &Dataset::valuesChanged, this, [this] {
+        // Connected before the model's own handlers: while rows come and go the view moves its
+        // current row by itself, and the cursor is synchronised once the dataset has settled
+        // (it always sends valuesChanged then).
+        connect(dataset, &Dataset::aboutToReset, this, [this] { m_settling = true; });
+        connect(dataset, &Dataset::rowAboutToBeInserted, this, [this] { m_settling = true; });
+        connect(dataset, &Dataset::rowAboutToBeRemoved, this, [this] { m_settling = true; });
+        connect(dataset, &Dataset::valuesChanged, this, [this] {
             m_settling = false;
             showCursor();
         });
-        connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    }
+
+    void attach(DatasetModel* model)
+    {
+        m_model = model;
+        connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                 [this](const QModelIndex& current) { rowChosen(current); });
-        view->installEventFilter(this);
+        m_view->installEventFilter(this);
         showCursor();
     }
 
@@ -140,7 +145,7 @@ protected:
 private:
     void deleteRow()
     {
-        Dataset* ds = m_model->dataset();
+        Dataset* ds = m_dataset;
         if (!ds || !ds->isActive() || ds->isEmpty() || !ds->canModify())
             return;
         guarded(m_view->window(), [&] {
@@ -159,7 +164,9 @@ private:
 
     void showCursor()
     {
-        Dataset* ds = m_model->dataset();
+        if (!m_model)
+            return;
+        Dataset* ds = m_dataset;
         const int row = ds ? ds->currentRow() : -1;
         QItemSelectionModel* selection = m_view->selectionModel();
         if (row == selection->currentIndex().row() && (row < 0 || selection->isRowSelected(row, {})))
@@ -175,7 +182,7 @@ private:
 
     void rowChosen(const QModelIndex& current)
     {
-        Dataset* ds = m_model->dataset();
+        Dataset* ds = m_dataset;
         if (m_showing || m_settling || !ds || !current.isValid() || !ds->isActive())
             return;
         if (current.row() != ds->currentRow())
@@ -186,7 +193,8 @@ private:
     }
 
     QTableView* m_view;
-    DatasetModel* m_model;
+    QPointer<Dataset> m_dataset;
+    DatasetModel* m_model = nullptr;
     bool m_showing = false;
     bool m_settling = false;
 };
@@ -209,6 +217,7 @@ DatasetModel* bindGrid(QTableView* view, Dataset* dataset)
             throw Error(QStringLiteral("Die Tabelle \"%1\" zeigt die Spalte \"%2\", die es in \"%3\" nicht gibt.")
                             .arg(view->objectName(), c.column, dataset->tableName()));
 
+    auto* binding = new GridBinding(view, dataset);
     auto* model = new DatasetModel(dataset, columns, view);
     view->setModel(model);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -221,7 +230,7 @@ DatasetModel* bindGrid(QTableView* view, Dataset* dataset)
         if (columns[i].width > 0)
             view->setColumnWidth(i, columns[i].width);
     }
-    new GridBinding(view, model);
+    binding->attach(model);
     return model;
 }
 
