@@ -1,17 +1,23 @@
 #include "startup.h"
 
+#include "tform1.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 namespace qenta::ui {
 
+std::unique_ptr<TForm1> createProgramWindows()
+{
+    auto window = std::make_unique<TForm1>();
+    window->createOtherWindows();
+    return window;
+}
+
 int runProgram(QApplication& app)
 {
-    QApplication::setApplicationName(QStringLiteral("QENTA-Prüfungen"));
     QApplication::setApplicationDisplayName(QStringLiteral("QENTA-Prüfungen"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Prüfungen QENTA"));
-    window.showMaximized();
+    const std::unique_ptr<TForm1> window = createProgramWindows();
+    window->showMaximized();
     return app.exec();
 }
 

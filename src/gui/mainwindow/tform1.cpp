@@ -1,12 +1,206 @@
 #include "tform1.h"
 
+#include "common/guarded.h"
+#include "data/binder.h"
+#include "data/datasetmodel.h"
+#include "data/fieldchecks.h"
+#include "entriescontroller.h"
+#include "examcontroller.h"
+#include "mail/tformeinstellungen.h"
+#include "mapcontroller.h"
+#include "masterdata/tformhunde.h"
+#include "masterdata/tformmeldestellen.h"
+#include "masterdata/tformrichter.h"
+#include "store/settings.h"
+#include "windowlifecycle.h"
+#include "windowstatecontroller.h"
+
 #include "ui_tform1.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QStatusBar>
+
+using qenta::ui::Dataset;
+using qenta::ui::guarded;
+
+namespace {
+
+const auto examListSql = QStringLiteral(
+    "Select * from PRUEFUNGEN order by "
+    "DATE(substr(datum,7,4)||'-'||substr(datum,4,2)||'-'||substr(datum,1,2)) desc");
+
+} // namespace
 
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent)
     , m_ui(std::make_unique<Ui::TForm1>())
 {
     m_ui->setupUi(this);
+
+    m_panel0 = new QLabel(QStringLiteral("Datenbank :"), this);
+    m_panel0->setObjectName(QStringLiteral("StatusPanel0"));
+    m_panel0->setFixedWidth(650);
+    m_panel1 = new QLabel(this);
+    m_panel1->setObjectName(QStringLiteral("StatusPanel1"));
+    m_panel1->setFixedWidth(600);
+    m_panel1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_ui->StatusBar1->addWidget(m_panel0);
+    m_ui->StatusBar1->addWidget(m_panel1);
+
+    m_zquery1 = new Dataset(this);
+    m_zquery1->setObjectName(QStringLiteral("ZQuery1"));
+    m_zquery1->setSql(examListSql);
+    m_zquery1->setTable(QStringLiteral("PRUEFUNGEN"));
+    m_zquery2 = new Dataset(this);
+    m_zquery2->setObjectName(QStringLiteral("ZQuery2"));
+    m_zquery3 = new Dataset(this);
+    m_zquery3->setObjectName(QStringLiteral("ZQuery3"));
+    m_zquery3->setTable(QStringLiteral("MELDUNGEN"));
+    m_zquery4 = new Dataset(this);
+    m_zquery4->setObjectName(QStringLiteral("ZQuery4"));
+    m_zquery4->setReadOnly(true);
+
+    // Bindings first: the controllers' handlers must see the values already in the row.
+    qenta::ui::bind(this, QStringLiteral("ZQuery1"), m_zquery1);
+    qenta::ui::bind(this, QStringLiteral("ZQuery3"), m_zquery3);
+    qenta::ui::bindGrid(m_ui->DBGrid1, m_zquery1);
+    qenta::ui::bindGrid(m_ui->DBGrid2, m_zquery3);
+    m_ui->DBNavigator1->setDataset(m_zquery1);
+    m_ui->DBNavigator2->setDataset(m_zquery3);
+    qenta::ui::installFieldChecks(this);
+    const auto widgets = findChildren<QWidget*>();
+    for (QWidget* w : widgets) {
+        if (w->property("readOnlyIndicator").toBool())
+            w->installEventFilter(this);
+    }
+
+    m_state = new qenta::ui::WindowStateController(m_ui.get(), m_zquery1, m_zquery3, m_zquery4, this);
+    m_entries = new qenta::ui::EntriesController(m_ui.get(), m_zquery1, m_zquery3, m_state, this);
+    m_map = new qenta::ui::MapController(m_ui.get(), m_zquery1, m_state, this);
+    m_exams = new qenta::ui::ExamController(m_ui.get(), m_zquery1, m_zquery2, m_zquery3, m_state, m_entries, this);
+    m_lifecycle = new qenta::ui::WindowLifecycle(m_ui.get(), {m_zquery1, m_zquery2, m_zquery3, m_zquery4},
+                                                 m_zquery1, m_zquery3, m_panel0, m_panel1, this);
+
+    const auto menu = [this](QAction* action, void (TForm1::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, handler] { guarded(this, [this, handler] { (this->*handler)(); }); });
+    };
+    menu(m_ui->MenuItem10, &TForm1::MenuItem10Click);
+    menu(m_ui->MenuItem2, &TForm1::MenuItem2Click);
+    menu(m_ui->MenuItem7, &TForm1::MenuItem7Click);
+    menu(m_ui->MenuItem8, &TForm1::MenuItem8Click);
+    menu(m_ui->MenuItem9, &TForm1::MenuItem9Click);
+    menu(m_ui->MenuItem4, &TForm1::MenuItem4Click);
+    menu(m_ui->MenuItem5, &TForm1::MenuItem5Click);
+    menu(m_ui->MenuItem11, &TForm1::MenuItem11Click);
+
+    // The first opening of the main connection happens while the window is being created.
+    m_lifecycle->openAtCreation();
+    guarded(this, [this] { FormCreate(); });
 }
 
 TForm1::~TForm1() = default;
+
+QLabel* TForm1::statusPanel(int index) const
+{
+    return index == 0 ? m_panel0 : m_panel1;
+}
+
+void TForm1::createOtherWindows()
+{
+    m_settingsWindow = new qenta::ui::TFormEinstellungen(this);
+    m_judgesWindow = new TFormRichter(this);
+    m_officesWindow = new TFormMeldestellen(this);
+    m_dogsWindow = new TFormHunde(this);
+    m_lifecycle->setSettingsWindow(m_settingsWindow);
+}
+
+void TForm1::FormCreate()
+{
+    qenta::store::loadSettings();
+    m_judgeSelection = 0;
+    m_dogSelection = 0;
+    m_officeSelection = 0;
+    m_ui->PageControl5->setCurrentWidget(m_ui->TabSheet17);
+    m_ui->PageControl2->setCurrentWidget(m_ui->TabSheet4);
+    m_ui->PageControl1->setCurrentWidget(m_ui->TabSheet1);
+}
+
+void TForm1::FormShow()
+{
+    m_lifecycle->FormShow();
+}
+
+void TForm1::MenuItem10Click()
+{
+    m_lifecycle->MenuItem10Click();
+}
+
+void TForm1::MenuItem2Click()
+{
+    close();
+}
+
+void TForm1::MenuItem7Click()
+{
+    if (m_judgesWindow)
+        m_judgesWindow->exec();
+}
+
+void TForm1::MenuItem8Click()
+{
+    if (m_dogsWindow)
+        m_dogsWindow->exec();
+}
+
+void TForm1::MenuItem9Click()
+{
+    if (m_officesWindow)
+        m_officesWindow->exec();
+}
+
+void TForm1::MenuItem4Click()
+{
+}
+
+void TForm1::MenuItem5Click()
+{
+    if (m_infoWindow)
+        m_infoWindow->exec();
+}
+
+void TForm1::MenuItem11Click()
+{
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // Queued, so that the window is on screen before the settings window may open over it.
+    if (!event->spontaneous())
+        QMetaObject::invokeMethod(this, &TForm1::FormShow, Qt::QueuedConnection);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (!m_lifecycle->mayClose()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    // Indicator boxes are set by the program only.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        return true;
+    default:
+        return QMainWindow::eventFilter(watched, event);
+    }
+}

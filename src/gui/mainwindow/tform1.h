@@ -1,24 +1,103 @@
 #pragma once
 
+#include <QDialog>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
+
+class QLabel;
 
 namespace Ui {
 class TForm1;
 }
 
+namespace qenta::ui {
+class Dataset;
+class EntriesController;
+class ExamController;
+class MapController;
+class WindowLifecycle;
+class WindowStateController;
+} // namespace qenta::ui
+
 // The main window: exam list, exam record pages, entries, mail pages and the bottom panel.
-// The layout and the column bindings live in tform1.ui.
+// The layout and the column bindings live in tform1.ui; each concern has its own controller,
+// the handlers here only hand over to them.
 class TForm1 final : public QMainWindow
 {
     Q_OBJECT
 public:
+    // Sets up the controls, opens the database with the exam list and runs FormCreate.
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
     Ui::TForm1* ui() const { return m_ui.get(); }
 
+    // The queries on the main connection.
+    qenta::ui::Dataset* ZQuery1() const { return m_zquery1; } // exams
+    qenta::ui::Dataset* ZQuery2() const { return m_zquery2; } // single exam, one-off statements
+    qenta::ui::Dataset* ZQuery3() const { return m_zquery3; } // entries of the current exam
+    qenta::ui::Dataset* ZQuery4() const { return m_zquery4; } // counter, read-only
+
+    qenta::ui::WindowStateController* windowState() const { return m_state; }
+    qenta::ui::EntriesController* entries() const { return m_entries; }
+    qenta::ui::ExamController* exams() const { return m_exams; }
+    qenta::ui::WindowLifecycle* lifecycle() const { return m_lifecycle; }
+
+    // Selection states of the master data windows: 0 idle, 1 waiting for a choice, 2 chosen.
+    int judgeSelection() const { return m_judgeSelection; }
+    void setJudgeSelection(int state) { m_judgeSelection = state; }
+    int dogSelection() const { return m_dogSelection; }
+    void setDogSelection(int state) { m_dogSelection = state; }
+    int officeSelection() const { return m_officeSelection; }
+    void setOfficeSelection(int state) { m_officeSelection = state; }
+
+    QLabel* statusPanel(int index) const;
+
+    // The other five windows, created after this one in their fixed order and owned by it.
+    void createOtherWindows();
+    QDialog* settingsWindow() const { return m_settingsWindow; }
+    QDialog* judgesWindow() const { return m_judgesWindow; }
+    QDialog* officesWindow() const { return m_officesWindow; }
+    QDialog* dogsWindow() const { return m_dogsWindow; }
+    QDialog* infoWindow() const { return m_infoWindow; }
+
+    void FormCreate();
+    void FormShow();
+    void MenuItem10Click();
+    void MenuItem2Click();
+    void MenuItem7Click();
+    void MenuItem8Click();
+    void MenuItem9Click();
+    void MenuItem4Click();
+    void MenuItem5Click();
+    void MenuItem11Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     std::unique_ptr<Ui::TForm1> m_ui;
+    qenta::ui::Dataset* m_zquery1 = nullptr;
+    qenta::ui::Dataset* m_zquery2 = nullptr;
+    qenta::ui::Dataset* m_zquery3 = nullptr;
+    qenta::ui::Dataset* m_zquery4 = nullptr;
+    qenta::ui::WindowStateController* m_state = nullptr;
+    qenta::ui::EntriesController* m_entries = nullptr;
+    qenta::ui::MapController* m_map = nullptr;
+    qenta::ui::ExamController* m_exams = nullptr;
+    qenta::ui::WindowLifecycle* m_lifecycle = nullptr;
+    QLabel* m_panel0 = nullptr;
+    QLabel* m_panel1 = nullptr;
+    QPointer<QDialog> m_settingsWindow;
+    QPointer<QDialog> m_judgesWindow;
+    QPointer<QDialog> m_officesWindow;
+    QPointer<QDialog> m_dogsWindow;
+    QPointer<QDialog> m_infoWindow;
+    int m_judgeSelection = 0;
+    int m_dogSelection = 0;
+    int m_officeSelection = 0;
 };

@@ -1,0 +1,166 @@
+#include "examcontroller.h"
+
+#include "app/error.h"
+#include "common/guarded.h"
+#include "data/dataset.h"
+#include "entriescontroller.h"
+#include "windowstatecontroller.h"
+
+#include "ui_tform1.h"
+
+#include <QApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QTimer>
+
+namespace qenta::ui {
+
+void copyCurrentRecord(Dataset* dataset)
+{
+    if (!dataset->isActive() || dataset->isEmpty())
+        return;
+    const QStringList columns = dataset->columnNames();
+    QVariantList values;
+    values.reserve(columns.size());
+    for (const QString& column : columns)
+        values << (column.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0 ? QVariant() : dataset->value(column));
+
+    dataset->insert();
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (columns[i].compare(QLatin1String("id"), Qt::CaseInsensitive) != 0)
+            dataset->setValue(columns[i], values[i]);
+    }
+    dataset->post();
+}
+
+ExamController::ExamController(Ui::TForm1* ui, Dataset* exams, Dataset* single, Dataset* entries,
+                               WindowStateController* state, EntriesController* entriesController,
+                               QWidget* window)
+    : QObject(window)
+    , m_ui(ui)
+    , m_exams(exams)
+    , m_single(single)
+    , m_entries(entries)
+    , m_state(state)
+    , m_entriesController(entriesController)
+    , m_window(window)
+{
+    const auto run = [this](void (ExamController::*handler)()) {
+        return [this, handler] { guarded(m_window, [this, handler] { (this->*handler)(); }); };
+    };
+    // The exam list's "after open" runs the same window adaptation as a stored exam.
+    connect(m_exams, &Dataset::afterOpen, this, run(&ExamController::ZQuery1AfterPost));
+    connect(m_exams, &Dataset::afterPost, this, run(&ExamController::ZQuery1AfterPost));
+    connect(m_exams, &Dataset::afterScroll, this, run(&ExamController::ZQuery1AfterScroll));
+    // Before-handlers are not guarded: their error must abort the operation.
+    connect(m_exams, &Dataset::beforeInsert, this, &ExamController::ZQuery1BeforeInsert);
+    connect(m_exams, &Dataset::beforeDelete, this, &ExamController::ZQuery1BeforeDelete);
+    connect(m_exams, &Dataset::afterDelete, this, run(&ExamController::ZQuery1AfterDelete));
+    connect(m_ui->DBEdit81, &QLineEdit::textChanged, this, run(&ExamController::DBEdit81Change));
+    connect(m_ui->DBComboBox1, &QComboBox::activated, this, run(&ExamController::DBComboBox1Change));
+    connect(m_ui->Button26, &QPushButton::clicked, this, run(&ExamController::Button26Click));
+    connect(qApp, &QApplication::focusChanged, this, &ExamController::onFocusChanged);
+}
+
+void ExamController::ZQuery1AfterPost()
+{
+    m_state->checkliste();
+}
+
+void ExamController::ZQuery1AfterScroll()
+{
+    m_state->checkliste();
+    m_ui->Button17->setEnabled(false);
+    for (QComboBox* box : {m_ui->DBLookupComboBox1, m_ui->ComboBox1}) {
+        box->setCurrentIndex(-1);
+        if (box->isEditable())
+            box->clearEditText();
+    }
+}
+
+void ExamController::ZQuery1BeforeInsert()
+{
+    m_ui->PageControl1->setCurrentWidget(m_ui->TabSheet1);
+}
+
+void ExamController::ZQuery1BeforeDelete()
+{
+    m_deletedId = m_ui->DBEdit81->text();
+    if (m_deleteTransaction)
+        rollBackDelete();
+    // The exam row and its entries go in one transaction. When the exam's own DELETE fails, no
+    // AfterDelete follows: the queued check below rolls the open transaction back once the
+    // failed operation has returned.
+    m_deleteTransaction = QSqlDatabase::database(m_exams->connectionName(), false).transaction();
+    if (m_deleteTransaction) {
+        QTimer::singleShot(0, this, [this] {
+            if (m_deleteTransaction)
+                rollBackDelete();
+        });
+    }
+}
+
+void ExamController::rollBackDelete()
+{
+    QSqlDatabase::database(m_exams->connectionName(), false).rollback();
+    m_deleteTransaction = false;
+}
+
+void ExamController::ZQuery1AfterDelete()
+{
+    const bool inTransaction = m_deleteTransaction;
+    m_deleteTransaction = false;
+    QSqlDatabase db = QSqlDatabase::database(m_exams->connectionName(), false);
+    try {
+        m_entries->close();
+        m_single->close();
+        bool ok = false;
+        const qlonglong id = m_deletedId.toLongLong(&ok);
+        if (ok)
+            m_single->exec(QStringLiteral("Delete from MELDUNGEN where pruefung = ?"), {id});
+        if (inTransaction && !db.commit())
+            throw Error(QStringLiteral("Die Prüfung konnte nicht gelöscht werden: ") + db.lastError().text());
+    } catch (...) {
+        // Neither the exam nor its entries are gone: show the exam again.
+        if (inTransaction)
+            db.rollback();
+        m_exams->refresh();
+        if (!m_entries->isActive())
+            m_entries->open();
+        throw;
+    }
+    m_entries->open();
+}
+
+void ExamController::DBEdit81Change()
+{
+    m_entriesController->reloadForExam();
+}
+
+void ExamController::DBComboBox1Change()
+{
+    if (m_exams->state() == Dataset::State::Edit || m_exams->state() == Dataset::State::Insert)
+        m_exams->post();
+}
+
+void ExamController::TabSheet1Exit()
+{
+    // Only an existing exam is stored here; a new one is stored by the user or by moving on.
+    if (m_exams->state() == Dataset::State::Edit)
+        m_exams->post();
+}
+
+void ExamController::Button26Click()
+{
+    copyCurrentRecord(m_exams);
+}
+
+void ExamController::onFocusChanged(QWidget* old, QWidget* now)
+{
+    // Deactivating the window (now == nullptr) is not leaving the page.
+    if (!old || !now || !m_ui->TabSheet1->isAncestorOf(old) || m_ui->TabSheet1->isAncestorOf(now))
+        return;
+    guarded(m_window, [this] { TabSheet1Exit(); });
+}
+
+} // namespace qenta::ui

@@ -1,0 +1,156 @@
+#include "windowlifecycle.h"
+
+#include "app/error.h"
+#include "common/guarded.h"
+#include "common/prompts.h"
+#include "data/connection.h"
+#include "data/dataset.h"
+#include "store/database.h"
+#include "store/settings.h"
+
+#include "ui_tform1.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlDatabase>
+
+namespace qenta::ui {
+
+WindowLifecycle::WindowLifecycle(Ui::TForm1* ui, const QList<Dataset*>& queries, Dataset* exams,
+                                 Dataset* entries, QLabel* panel0, QLabel* panel1, QWidget* window)
+    : QObject(window)
+    , m_ui(ui)
+    , m_queries(queries)
+    , m_exams(exams)
+    , m_entries(entries)
+    , m_panel0(panel0)
+    , m_panel1(panel1)
+    , m_window(window)
+{
+    // Without an open database the list stays empty and cannot be used; "Einstellungen" can.
+    connect(m_exams, &Dataset::stateChanged, this, &WindowLifecycle::updateListEnabled);
+    updateListEnabled();
+}
+
+void WindowLifecycle::updateListEnabled()
+{
+    const bool active = m_exams->isActive();
+    m_ui->DBGrid1->setEnabled(active);
+    m_ui->DBNavigator1->setEnabled(active);
+}
+
+void WindowLifecycle::ZConnection1BeforeConnect()
+{
+    store::loadSettings();
+    checkdatenbank();
+    m_path = store::settings().dbPath;
+}
+
+void WindowLifecycle::checkdatenbank()
+{
+    const store::VersionCheck check = store::prepareDatabase(store::settings().dbPath);
+    if (check.upgraded)
+        Prompts::information(m_window, store::upgradeDoneText());
+    m_dbVersion = check.foundVersion;
+    m_panel1->setText(store::versionStatusText(store::settings().programVersion, m_dbVersion));
+}
+
+void WindowLifecycle::connectDatabase()
+{
+    ZConnection1BeforeConnect();
+    openConnection(m_path);
+}
+
+void WindowLifecycle::closeDatabase()
+{
+    // The exam list first: clearing the current exam reloads the entries, which close after it.
+    for (Dataset* query : std::as_const(m_queries))
+        query->close();
+    closeConnection();
+}
+
+bool WindowLifecycle::isDatabaseOpen() const
+{
+    return QSqlDatabase::database(QLatin1String(mainConnectionName), false).isOpen();
+}
+
+void WindowLifecycle::startStep(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const qenta::Error& e) {
+        if (e.text() != m_startError)
+            Prompts::error(m_window, e.text());
+        m_startError = e.text();
+    } catch (const std::exception& e) {
+        Prompts::error(m_window, QString::fromUtf8(e.what()));
+    }
+}
+
+void WindowLifecycle::openAtCreation()
+{
+    startStep([this] {
+        connectDatabase();
+        m_exams->open();
+    });
+}
+
+void WindowLifecycle::showSettingsWindow()
+{
+    if (m_settingsWindow)
+        m_settingsWindow->exec();
+}
+
+void WindowLifecycle::setPathPanel()
+{
+    m_panel0->setText(QStringLiteral("Datenbank: ") + m_path);
+}
+
+void WindowLifecycle::FormShow()
+{
+    startStep([this] {
+        if (store::settings().user.isEmpty()) {
+            showSettingsWindow();
+            store::saveSettings();
+        }
+        if (isDatabaseOpen())
+            closeDatabase();
+        m_path = store::settings().dbPath;
+        connectDatabase();
+        setPathPanel();
+        if (m_settingsWindow) {
+            if (auto* edit = m_settingsWindow->findChild<QLineEdit*>(QStringLiteral("Edit1")))
+                edit->setText(m_path);
+        }
+        m_exams->open();
+    });
+    m_startError.clear();
+}
+
+void WindowLifecycle::MenuItem10Click()
+{
+    showSettingsWindow();
+    closeDatabase();
+    m_path = store::settings().dbPath;
+    store::saveSettings();
+    setPathPanel();
+    connectDatabase();
+    m_exams->open();
+}
+
+bool WindowLifecycle::mayClose()
+{
+    for (Dataset* query : {m_entries, m_exams}) {
+        if (!query->isActive() || !query->isModified())
+            continue;
+        if (guarded(m_window, [query] { query->post(); }))
+            continue;
+        if (!Prompts::confirm(m_window, QStringLiteral("Die Änderungen konnten nicht gespeichert werden. "
+                                                       "Programm trotzdem beenden?")))
+            return false;
+    }
+    return true;
+}
+
+} // namespace qenta::ui

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QDialog;
+class QLabel;
+class QWidget;
+
+namespace Ui {
+class TForm1;
+}
+
+namespace qenta::ui {
+
+class Dataset;
+
+// The main window's life around its database: opening the main connection (with the settings
+// read and the database created or upgraded first), the sequence when the window is shown, the
+// settings change and storing pending changes when the window closes.
+class WindowLifecycle final : public QObject
+{
+    Q_OBJECT
+public:
+    // queries: every query of the main window on the main connection; exams and entries among them.
+    WindowLifecycle(Ui::TForm1* ui, const QList<Dataset*>& queries, Dataset* exams, Dataset* entries,
+                    QLabel* panel0, QLabel* panel1, QWidget* window);
+
+    void setSettingsWindow(QDialog* settingsWindow) { m_settingsWindow = settingsWindow; }
+
+    // Before every opening of the main connection: settings read, database created or upgraded,
+    // status panel 1 written, path taken from the settings.
+    void ZConnection1BeforeConnect();
+    void checkdatenbank();
+    // ZConnection1BeforeConnect, then the connection is opened on the path.
+    void connectDatabase();
+    // Closes every query of the main window (pending changes are stored), then the connection.
+    void closeDatabase();
+    bool isDatabaseOpen() const;
+
+    // While the window is created: the first opening, through the exam query.
+    void openAtCreation();
+    void FormShow();
+    void MenuItem10Click();
+
+    // Stores pending changes of the current entry and exam. When storing fails the error is shown
+    // and the user decides whether to close anyway; false keeps the window open.
+    bool mayClose();
+
+    QString databaseVersion() const { return m_dbVersion; }
+    QString databasePath() const { return m_path; }
+
+private:
+    void showSettingsWindow();
+    void setPathPanel();
+    void updateListEnabled();
+    // Runs a start-up step; an error is shown unless it is the one already shown during this start.
+    void startStep(const std::function<void()>& step);
+
+    Ui::TForm1* m_ui;
+    QList<Dataset*> m_queries;
+    Dataset* m_exams;
+    Dataset* m_entries;
+    QLabel* m_panel0;
+    QLabel* m_panel1;
+    QWidget* m_window;
+    QPointer<QDialog> m_settingsWindow;
+    QString m_dbVersion;
+    QString m_path;
+    QString m_startError;
+};
+
+} // namespace qenta::ui
