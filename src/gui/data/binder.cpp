@@ -24,9 +24,7 @@ QString withoutCarriageReturns(QString text)
 
 } // namespace
 
-Binder::Binder(Dataset* dataset, QObject* parent)
-    : QObject(parent)
-    , m_dataset(dataset)
+Binder::Binder(Dataset* dataset, QObject* parent) : QObject(parent), m_dataset(dataset)
 {
     connect(dataset, &Dataset::valuesChanged, this, &Binder::refresh);
     connect(dataset, &Dataset::stateChanged, this, &Binder::refresh);
@@ -122,8 +120,8 @@ void Binder::write(int index)
     if (m_filling)
         return;
     Binding& b = m_bindings[index];
-    if (!b.control || !m_dataset || !m_dataset->isActive() || m_dataset->isEmpty()
-        || m_dataset->columnIndex(b.column) < 0)
+    if (!b.control || !m_dataset || !m_dataset->isActive() || m_dataset->isEmpty() ||
+        m_dataset->columnIndex(b.column) < 0)
         return;
     if (!m_dataset->canModify()) {
         refresh(); // a read-only row keeps its values

@@ -3,11 +3,11 @@
 #include "app/error.h"
 #include "store/schema.h"
 
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -90,11 +90,7 @@ bool wildcardMatch(const QString& pattern, const QString& text)
     return p == pattern.size();
 }
 
-Dataset::Dataset(QObject* parent, const QString& connectionName)
-    : QObject(parent)
-    , m_connectionName(connectionName)
-{
-}
+Dataset::Dataset(QObject* parent, const QString& connectionName) : QObject(parent), m_connectionName(connectionName) {}
 
 Dataset::~Dataset() = default;
 
@@ -204,8 +200,8 @@ void Dataset::loadBlobs(Record* record) const
     for (int c : m_lazyColumns)
         names << quoted(m_columns[c]);
     QSqlQuery q = prepared(db,
-                           QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-                               + quoted(m_lazyTable) + QStringLiteral(" WHERE id = ?"),
+                           QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                               quoted(m_lazyTable) + QStringLiteral(" WHERE id = ?"),
                            {record->values[columnIndex(QStringLiteral("id"))]});
     if (q.next()) // a row deleted meanwhile keeps null values
         for (int i = 0; i < m_lazyColumns.size(); ++i)
@@ -399,8 +395,8 @@ QVariant Dataset::normalized(int columnIndex, const QVariant& value) const
         return value.typeId() == QMetaType::QString ? QVariant(value.toString().toUtf8()) : value;
     if (value.typeId() == QMetaType::QByteArray)
         return QString::fromUtf8(value.toByteArray());
-    if (c->type.startsWith(QLatin1String("INTEGER")) && value.typeId() == QMetaType::QString
-        && value.toString().isEmpty())
+    if (c->type.startsWith(QLatin1String("INTEGER")) && value.typeId() == QMetaType::QString &&
+        value.toString().isEmpty())
         return {};
     return value;
 }
@@ -650,13 +646,14 @@ void Dataset::writeRecord(Record* record)
                 marks << QStringLiteral("?");
                 values << record->values[c];
             }
-            sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-                   + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+            sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                   marks.join(QStringLiteral(", ")) + QLatin1Char(')');
         }
         const QSqlQuery q = prepared(db, sql, values);
         const QVariant id = q.lastInsertId();
         if (!id.isValid())
-            throw Error(QStringLiteral("Die Datenbank hat für den neuen Datensatz in \"%1\" keine id vergeben.").arg(m_table));
+            throw Error(
+                QStringLiteral("Die Datenbank hat für den neuen Datensatz in \"%1\" keine id vergeben.").arg(m_table));
         rereadRecord(record, id);
         return;
     }
@@ -673,18 +670,20 @@ void Dataset::writeRecord(Record* record)
     }
     values << record->values[idColumn];
     const QSqlQuery q = prepared(db,
-                                 QStringLiteral("UPDATE ") + quoted(m_table) + QStringLiteral(" SET ")
-                                     + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = ?"),
+                                 QStringLiteral("UPDATE ") + quoted(m_table) + QStringLiteral(" SET ") +
+                                     sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = ?"),
                                  values);
     if (q.numRowsAffected() != 1)
-        throw Error(QStringLiteral("Der Datensatz mit der id %1 wurde nicht gespeichert: es gibt ihn in \"%2\" nicht mehr.")
-                        .arg(record->values[idColumn].toString(), m_table));
+        throw Error(
+            QStringLiteral("Der Datensatz mit der id %1 wurde nicht gespeichert: es gibt ihn in \"%2\" nicht mehr.")
+                .arg(record->values[idColumn].toString(), m_table));
 }
 
 void Dataset::rereadRecord(Record* record, const QVariant& id)
 {
     const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    QSqlQuery q = prepared(db, QStringLiteral("SELECT * FROM ") + quoted(m_table) + QStringLiteral(" WHERE id = ?"), {id});
+    QSqlQuery q =
+        prepared(db, QStringLiteral("SELECT * FROM ") + quoted(m_table) + QStringLiteral(" WHERE id = ?"), {id});
     if (!q.next()) {
         // The row exists (it was just inserted); without it at least the id is known.
         const int c = columnIndex(QStringLiteral("id"));

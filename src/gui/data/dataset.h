@@ -39,12 +39,11 @@ bool wildcardMatch(const QString& pattern, const QString& text);
 class Dataset final : public QObject
 {
     Q_OBJECT
-public:
+  public:
     enum class State { Inactive, Browse, Edit, Insert };
     Q_ENUM(State)
 
-    explicit Dataset(QObject* parent = nullptr,
-                     const QString& connectionName = QLatin1String(mainConnectionName));
+    explicit Dataset(QObject* parent = nullptr, const QString& connectionName = QLatin1String(mainConnectionName));
     ~Dataset() override;
 
     QString connectionName() const { return m_connectionName; }
@@ -124,7 +123,7 @@ public:
     // are not touched. Returns the number of rows affected.
     int exec(const QString& sql, const QVariantList& values = {});
 
-signals:
+  signals:
     void afterOpen();
     void afterScroll();
     void beforeInsert();
@@ -145,7 +144,7 @@ signals:
     void rowRemoved(int row);
     void rowChanged(int row);
 
-private:
+  private:
     struct Record;
 
     void checkActive() const;
@@ -159,7 +158,7 @@ private:
     {
         QStringList columns;
         std::vector<std::unique_ptr<Record>> records;
-        QString lazyTable;     // table the BLOB columns are read from on demand
+        QString lazyTable; // table the BLOB columns are read from on demand
         QList<int> lazyColumns;
     };
     Rows readRows() const;
@@ -189,8 +188,8 @@ private:
     std::vector<Record*> m_visible;                 // rows passing the filter
     int m_current = -1;
 
-    QVariantList m_backup;  // values of the edited row before editing
-    QSet<int> m_modified;   // columns set while editing or inserting
+    QVariantList m_backup; // values of the edited row before editing
+    QSet<int> m_modified;  // columns set while editing or inserting
 
     bool m_reshaping = false; // between a row structure signal and its end
 

@@ -29,17 +29,15 @@ QList<GridColumn> parseGridColumns(const QStringList& entries)
             ok = ok && c.width >= 0;
         }
         if (!ok)
-            throw Error(QStringLiteral("Die Spaltenangabe \"%1\" ist nicht von der Form \"Spalte|Titel|Breite\".")
-                            .arg(entry));
+            throw Error(
+                QStringLiteral("Die Spaltenangabe \"%1\" ist nicht von der Form \"Spalte|Titel|Breite\".").arg(entry));
         columns << c;
     }
     return columns;
 }
 
 DatasetModel::DatasetModel(Dataset* dataset, const QList<GridColumn>& columns, QObject* parent)
-    : QAbstractTableModel(parent)
-    , m_dataset(dataset)
-    , m_columns(columns)
+    : QAbstractTableModel(parent), m_dataset(dataset), m_columns(columns)
 {
     for (const GridColumn& c : columns) {
         m_boolean << dataset->isBooleanColumn(c.column);
@@ -102,11 +100,8 @@ namespace {
 // Keeps the view's current row and the dataset's cursor together, and deletes on Ctrl+Delete.
 class GridBinding final : public QObject
 {
-public:
-    GridBinding(QTableView* view, Dataset* dataset)
-        : QObject(view)
-        , m_view(view)
-        , m_dataset(dataset)
+  public:
+    GridBinding(QTableView* view, Dataset* dataset) : QObject(view), m_view(view), m_dataset(dataset)
     {
         // Connected before the model's own handlers: while rows come and go the view moves its
         // current row by itself, and the cursor is synchronised once the dataset has settled
@@ -129,7 +124,7 @@ public:
         showCursor();
     }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == m_view && event->type() == QEvent::KeyPress) {
@@ -142,7 +137,7 @@ protected:
         return false;
     }
 
-private:
+  private:
     void deleteRow()
     {
         Dataset* ds = m_dataset;

@@ -36,8 +36,7 @@ const std::array<ButtonSpec, 10> specs{{
 
 } // namespace
 
-DbNavigator::DbNavigator(QWidget* parent)
-    : QWidget(parent)
+DbNavigator::DbNavigator(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -87,19 +86,37 @@ void DbNavigator::run(Button which)
         return;
     const bool ok = qenta::ui::guarded(window(), [&] {
         switch (which) {
-        case Button::First: ds->first(); break;
-        case Button::Prior: ds->prior(); break;
-        case Button::Next: ds->next(); break;
-        case Button::Last: ds->last(); break;
-        case Button::Insert: ds->insert(); break;
+        case Button::First:
+            ds->first();
+            break;
+        case Button::Prior:
+            ds->prior();
+            break;
+        case Button::Next:
+            ds->next();
+            break;
+        case Button::Last:
+            ds->last();
+            break;
+        case Button::Insert:
+            ds->insert();
+            break;
         case Button::Delete:
             if (!ds->isEmpty() && qenta::ui::Prompts::confirmDelete(window()))
                 ds->remove();
             break;
-        case Button::Edit: ds->edit(); break;
-        case Button::Post: ds->post(); break;
-        case Button::Cancel: ds->cancel(); break;
-        case Button::Refresh: ds->refresh(); break;
+        case Button::Edit:
+            ds->edit();
+            break;
+        case Button::Post:
+            ds->post();
+            break;
+        case Button::Cancel:
+            ds->cancel();
+            break;
+        case Button::Refresh:
+            ds->refresh();
+            break;
         }
     });
     updateButtons();

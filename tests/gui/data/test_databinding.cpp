@@ -54,8 +54,7 @@ void sql(const QString& statement, const QVariantList& values = {})
 }
 
 // A control of a test form, bound by the same properties a .ui file sets.
-template <typename W>
-W* control(QWidget* form, const QString& name, const QString& column, const QString& source = "q")
+template <typename W> W* control(QWidget* form, const QString& name, const QString& column, const QString& source = "q")
 {
     auto* w = new W(form);
     w->setObjectName(name);
@@ -99,7 +98,7 @@ class TestDataBinding : public QObject
 {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir m_dir;
     int m_n = 0;
     bool m_answer = true;
@@ -118,7 +117,7 @@ private:
         QVERIFY(QTest::qWaitForWindowActive(w));
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void init()
     {
         QVERIFY(m_dir.isValid());
@@ -392,14 +391,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         const QString mail = QString::fromUtf8("Mailadresse ist nicht gültig !");
         const QString iban = QString::fromUtf8("IBAN ist nicht gültig !");
-        QTest::newRow("bad address") << "DBEdit98" << "hans.at.example.de" << mail;
-        QTest::newRow("address in capitals") << "DBEdit98" << "HANS@EXAMPLE.DE" << mail;
-        QTest::newRow("blank address") << "DBEdit98" << "   " << mail;
-        QTest::newRow("empty address") << "DBEdit98" << "" << "";
-        QTest::newRow("good address") << "DBEdit98" << "hans@example.de" << "";
-        QTest::newRow("bad IBAN") << "Edit10" << "DE88 3704 0044 0532 0130 00" << iban;
-        QTest::newRow("blank IBAN") << "Edit10" << "  " << iban;
-        QTest::newRow("good IBAN") << "Edit10" << "DE89 3704 0044 0532 0130 00" << "";
+        QTest::newRow("bad address") << "DBEdit98"
+                                     << "hans.at.example.de" << mail;
+        QTest::newRow("address in capitals") << "DBEdit98"
+                                             << "HANS@EXAMPLE.DE" << mail;
+        QTest::newRow("blank address") << "DBEdit98"
+                                       << "   " << mail;
+        QTest::newRow("empty address") << "DBEdit98"
+                                       << ""
+                                       << "";
+        QTest::newRow("good address") << "DBEdit98"
+                                      << "hans@example.de"
+                                      << "";
+        QTest::newRow("bad IBAN") << "Edit10"
+                                  << "DE88 3704 0044 0532 0130 00" << iban;
+        QTest::newRow("blank IBAN") << "Edit10"
+                                    << "  " << iban;
+        QTest::newRow("good IBAN") << "Edit10"
+                                   << "DE89 3704 0044 0532 0130 00"
+                                   << "";
     }
     void fieldCheckOnLeaving()
     {
@@ -482,8 +492,8 @@ private Q_SLOTS:
         auto ds = entries();
         QTableView view;
         view.setObjectName("DBGrid2");
-        view.setProperty("dbGridColumns", QStringList({"id|ID|-", "reihenfolge|Nr.|38", "name|Name Hund|250",
-                                                       "zahlung|Zahlung|0"}));
+        view.setProperty("dbGridColumns",
+                         QStringList({"id|ID|-", "reihenfolge|Nr.|38", "name|Name Hund|250", "zahlung|Zahlung|0"}));
         DatasetModel* model = bindGrid(&view, ds.get());
         QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
 
@@ -556,8 +566,8 @@ private Q_SLOTS:
         auto ds = entries();
         DbNavigator nav;
         auto button = [&](const char* name) { return nav.findChild<QToolButton*>(QString::fromLatin1(name)); };
-        const QStringList names{"nbFirst", "nbPrior", "nbNext", "nbLast", "nbInsert", "nbDelete", "nbEdit",
-                                "nbPost", "nbCancel", "nbRefresh"};
+        const QStringList names{"nbFirst",  "nbPrior", "nbNext", "nbLast",   "nbInsert",
+                                "nbDelete", "nbEdit",  "nbPost", "nbCancel", "nbRefresh"};
         auto enabled = [&] {
             QStringList on;
             for (const QString& n : names)

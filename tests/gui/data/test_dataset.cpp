@@ -47,7 +47,7 @@ qlonglong addDog(const QString& name, const QString& zbnr = {})
 // Records the events of a dataset as their names, in order.
 class EventLog : public QObject
 {
-public:
+  public:
     explicit EventLog(Dataset* ds)
     {
         const auto note = [this](const char* name) { return [this, name] { names << QString::fromLatin1(name); }; };
@@ -75,7 +75,7 @@ class TestDataset : public QObject
 {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir m_dir;
     QString m_path;
     int m_n = 0;
@@ -88,7 +88,7 @@ private:
         return ds;
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void init()
     {
         QVERIFY(m_dir.isValid());
@@ -103,19 +103,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("match");
-        QTest::newRow("contains") << "*12*" << "ZB 123" << true;
-        QTest::newRow("contains, absent") << "*99*" << "ZB 123" << false;
-        QTest::newRow("star matches empty") << "**" << "" << true;
-        QTest::newRow("question mark one char") << "a?c" << "abc" << true;
-        QTest::newRow("question mark not zero") << "a?c" << "ac" << false;
-        QTest::newRow("case-sensitive") << "*ab*" << "xABx" << false;
-        QTest::newRow("backtracking") << "*aab" << "aaaab" << true;
-        QTest::newRow("quote literal") << "*O'Br*" << "Hof O'Brien" << true;
-        QTest::newRow("percent literal") << "*50%*" << "50% Rabatt" << true;
-        QTest::newRow("percent is no wildcard") << "5%" << "5000" << false;
-        QTest::newRow("underscore is no wildcard") << "a_c" << "abc" << false;
-        QTest::newRow("brackets literal") << "[ab]" << "a" << false;
-        QTest::newRow("umlaut") << "*ü*" << "Rüde" << true;
+        QTest::newRow("contains") << "*12*"
+                                  << "ZB 123" << true;
+        QTest::newRow("contains, absent") << "*99*"
+                                          << "ZB 123" << false;
+        QTest::newRow("star matches empty") << "**"
+                                            << "" << true;
+        QTest::newRow("question mark one char") << "a?c"
+                                                << "abc" << true;
+        QTest::newRow("question mark not zero") << "a?c"
+                                                << "ac" << false;
+        QTest::newRow("case-sensitive") << "*ab*"
+                                        << "xABx" << false;
+        QTest::newRow("backtracking") << "*aab"
+                                      << "aaaab" << true;
+        QTest::newRow("quote literal") << "*O'Br*"
+                                       << "Hof O'Brien" << true;
+        QTest::newRow("percent literal") << "*50%*"
+                                         << "50% Rabatt" << true;
+        QTest::newRow("percent is no wildcard") << "5%"
+                                                << "5000" << false;
+        QTest::newRow("underscore is no wildcard") << "a_c"
+                                                   << "abc" << false;
+        QTest::newRow("brackets literal") << "[ab]"
+                                          << "a" << false;
+        QTest::newRow("umlaut") << "*ü*"
+                                << "Rüde" << true;
     }
     void wildcards()
     {
@@ -189,11 +202,10 @@ private Q_SLOTS:
         QCOMPARE(ds->currentRow(), 1);
         QCOMPARE(ds->valueAt(2, "id").toLongLong(), b);
         // Unset columns take the table defaults; nothing else was written.
-        QCOMPARE(sqlValue("select wieeigentuemer || zahlung || wtbestanden from MELDUNGEN where id = ?", {id})
-                     .toString(),
-                 QString("YNN"));
-        QCOMPARE(sqlValue("select count(*) from MELDUNGEN where id = ? and bname is null and reihenfolge is null",
-                          {id})
+        QCOMPARE(
+            sqlValue("select wieeigentuemer || zahlung || wtbestanden from MELDUNGEN where id = ?", {id}).toString(),
+            QString("YNN"));
+        QCOMPARE(sqlValue("select count(*) from MELDUNGEN where id = ? and bname is null and reihenfolge is null", {id})
                      .toInt(),
                  1);
 
@@ -301,8 +313,8 @@ private Q_SLOTS:
         ds->open();
         ds->insert();
         QCOMPARE(ds->state(), Dataset::State::Browse);
-        QCOMPARE(log.take(), QStringList({"afterOpen", "beforeInsert", "beforePost", "afterPost", "afterInsert",
-                                          "afterScroll"}));
+        QCOMPARE(log.take(),
+                 QStringList({"afterOpen", "beforeInsert", "beforePost", "afterPost", "afterInsert", "afterScroll"}));
         QCOMPARE(sqlValue("select pruefung || wieeigentuemer from MELDUNGEN").toString(), QString("42Y"));
         ds->refresh();
         QCOMPARE(ds->recordCount(), 1);
@@ -551,7 +563,10 @@ private Q_SLOTS:
             q.prepare("insert into PRUEFUNGEN (pruefung, datum, port, karte, mitteilung) values (?, ?, ?, ?, ?)");
             for (int i = 0; i < exams; ++i) {
                 q.addBindValue(QString("Prüfung %1").arg(i));
-                q.addBindValue(QString("%1.%2.%3").arg(1 + i % 28, 2, 10, QChar('0')).arg(1 + i % 12, 2, 10, QChar('0')).arg(2000 + i % 25));
+                q.addBindValue(QString("%1.%2.%3")
+                                   .arg(1 + i % 28, 2, 10, QChar('0'))
+                                   .arg(1 + i % 12, 2, 10, QChar('0'))
+                                   .arg(2000 + i % 25));
                 q.addBindValue(QString("Ort %1").arg(i));
                 q.addBindValue(picture);
                 q.addBindValue(QString("Einladung %1").arg(i).toUtf8());
