@@ -35,7 +35,7 @@ namespace qenta::ui {
 class Binder final : public QObject
 {
     Q_OBJECT
-  public:
+public:
     Binder(Dataset* dataset, QObject* parent = nullptr);
     ~Binder() override;
 
@@ -53,7 +53,7 @@ class Binder final : public QObject
     Dataset* dataset() const { return m_dataset; }
     QList<QWidget*> controls() const;
 
-  private:
+private:
     enum class Kind { LineEdit, ComboBox, CheckBox, PlainText, Picture, Label };
     struct Binding
     {

@@ -39,7 +39,7 @@ bool wildcardMatch(const QString& pattern, const QString& text);
 class Dataset final : public QObject
 {
     Q_OBJECT
-  public:
+public:
     enum class State { Inactive, Browse, Edit, Insert };
     Q_ENUM(State)
 
@@ -48,7 +48,9 @@ class Dataset final : public QObject
 
     QString connectionName() const { return m_connectionName; }
 
-    // The statement and its bound values. Setting it closes the dataset.
+    // The statement and its bound values. Setting it closes the dataset (see close()).
+    // "Select * from T [where ...] [order by ...]" on a table with BLOB columns reads those
+    // columns of a row only when they are asked for.
     void setSql(const QString& sql, const QVariantList& values = {});
     QString sql() const { return m_sql; }
     // The table that edits are written to (matched without regard to case against the schema,
@@ -123,7 +125,7 @@ class Dataset final : public QObject
     // are not touched. Returns the number of rows affected.
     int exec(const QString& sql, const QVariantList& values = {});
 
-  signals:
+signals:
     void afterOpen();
     void afterScroll();
     void beforeInsert();
@@ -144,7 +146,7 @@ class Dataset final : public QObject
     void rowRemoved(int row);
     void rowChanged(int row);
 
-  private:
+private:
     struct Record;
 
     void checkActive() const;

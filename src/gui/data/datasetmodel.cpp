@@ -100,7 +100,7 @@ namespace {
 // Keeps the view's current row and the dataset's cursor together, and deletes on Ctrl+Delete.
 class GridBinding final : public QObject
 {
-  public:
+public:
     GridBinding(QTableView* view, Dataset* dataset) : QObject(view), m_view(view), m_dataset(dataset)
     {
         // Connected before the model's own handlers: while rows come and go the view moves its
@@ -124,7 +124,7 @@ class GridBinding final : public QObject
         showCursor();
     }
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == m_view && event->type() == QEvent::KeyPress) {
@@ -137,7 +137,7 @@ class GridBinding final : public QObject
         return false;
     }
 
-  private:
+private:
     void deleteRow()
     {
         Dataset* ds = m_dataset;

@@ -29,7 +29,7 @@ QList<GridColumn> parseGridColumns(const QStringList& entries);
 class DatasetModel final : public QAbstractTableModel
 {
     Q_OBJECT
-  public:
+public:
     DatasetModel(Dataset* dataset, const QList<GridColumn>& columns, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -41,7 +41,7 @@ class DatasetModel final : public QAbstractTableModel
     Dataset* dataset() const { return m_dataset; }
     const QList<GridColumn>& gridColumns() const { return m_columns; }
 
-  private:
+private:
     QPointer<Dataset> m_dataset;
     QList<GridColumn> m_columns;
     QList<bool> m_boolean;

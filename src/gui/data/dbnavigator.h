@@ -17,7 +17,7 @@ class QToolButton;
 class DbNavigator : public QWidget
 {
     Q_OBJECT
-  public:
+public:
     enum class Button { First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh };
     Q_ENUM(Button)
 
@@ -27,11 +27,11 @@ class DbNavigator : public QWidget
     qenta::ui::Dataset* dataset() const { return m_dataset; }
     QToolButton* button(Button which) const;
 
-  signals:
+signals:
     // A button's action has run without error.
     void clicked(DbNavigator::Button which);
 
-  private:
+private:
     void run(Button which);
     void updateButtons();
 

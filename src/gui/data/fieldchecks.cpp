@@ -22,13 +22,13 @@ constexpr const char* installedMark = "fieldCheckInstalled";
 
 class FieldCheck final : public QObject
 {
-  public:
+public:
     FieldCheck(QLineEdit* field, const QString& kind) : QObject(field), m_field(field), m_kind(kind)
     {
         field->installEventFilter(this);
     }
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched != m_field || event->type() != QEvent::FocusOut || s_checkRunning || m_pending)
@@ -45,7 +45,7 @@ class FieldCheck final : public QObject
         return false;
     }
 
-  private:
+private:
     void complain()
     {
         m_pending = false;

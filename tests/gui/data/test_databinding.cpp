@@ -98,7 +98,7 @@ class TestDataBinding : public QObject
 {
     Q_OBJECT
 
-  private:
+private:
     QTemporaryDir m_dir;
     int m_n = 0;
     bool m_answer = true;
@@ -117,7 +117,7 @@ class TestDataBinding : public QObject
         QVERIFY(QTest::qWaitForWindowActive(w));
     }
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void init()
     {
         QVERIFY(m_dir.isValid());

@@ -47,7 +47,7 @@ qlonglong addDog(const QString& name, const QString& zbnr = {})
 // Records the events of a dataset as their names, in order.
 class EventLog : public QObject
 {
-  public:
+public:
     explicit EventLog(Dataset* ds)
     {
         const auto note = [this](const char* name) { return [this, name] { names << QString::fromLatin1(name); }; };
@@ -75,7 +75,7 @@ class TestDataset : public QObject
 {
     Q_OBJECT
 
-  private:
+private:
     QTemporaryDir m_dir;
     QString m_path;
     int m_n = 0;
@@ -88,7 +88,7 @@ class TestDataset : public QObject
         return ds;
     }
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void init()
     {
         QVERIFY(m_dir.isValid());
