@@ -30,6 +30,17 @@ const auto examListSql = QStringLiteral(
     "Select * from PRUEFUNGEN order by "
     "DATE(substr(datum,7,4)||'-'||substr(datum,4,2)||'-'||substr(datum,1,2)) desc");
 
+// Binds the fields of one source; the grid and the navigator carry the source too but no column.
+void bindFields(QWidget* root, const QString& source, Dataset* dataset)
+{
+    auto* binder = new qenta::ui::Binder(dataset, root);
+    const auto widgets = root->findChildren<QWidget*>();
+    for (QWidget* w : widgets) {
+        if (w->property("dbSource").toString() == source && w->property("dbColumn").isValid())
+            binder->addControl(w, w->property("dbColumn").toString());
+    }
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -62,8 +73,8 @@ TForm1::TForm1(QWidget* parent)
     m_zquery4->setReadOnly(true);
 
     // Bindings first: the controllers' handlers must see the values already in the row.
-    qenta::ui::bind(this, QStringLiteral("ZQuery1"), m_zquery1);
-    qenta::ui::bind(this, QStringLiteral("ZQuery3"), m_zquery3);
+    bindFields(this, QStringLiteral("ZQuery1"), m_zquery1);
+    bindFields(this, QStringLiteral("ZQuery3"), m_zquery3);
     qenta::ui::bindGrid(m_ui->DBGrid1, m_zquery1);
     qenta::ui::bindGrid(m_ui->DBGrid2, m_zquery3);
     m_ui->DBNavigator1->setDataset(m_zquery1);

@@ -1,0 +1,226 @@
+#include "mainwindowfixture.h"
+
+#include "data/dataset.h"
+#include "mainwindow/windowlifecycle.h"
+#include "store/schema.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+using namespace Qt::StringLiterals;
+using fixture::Env;
+
+namespace {
+
+constexpr const char* settingsClass = "qenta::ui::TFormEinstellungen";
+
+void pressSave(QDialog* dialog, const QString& newPath = {})
+{
+    if (!newPath.isEmpty())
+        dialog->findChild<QLineEdit*>(u"Edit1"_s)->setText(newPath);
+    dialog->findChild<QPushButton*>(u"Button2"_s)->click();
+}
+
+QStringList iniLines(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(u'\n');
+}
+
+} // namespace
+
+class TestStartup final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstStart()
+    {
+        Env env;
+        const QString ini = env.programFolder + u"QENTA.ini"_s;
+        bool dbBeforeSettings = false;
+        bool iniBeforeSettings = true;
+        const auto seen = fixture::answerModal(env.timers.get(), settingsClass, [&](QDialog* d) {
+            dbBeforeSettings = QFile::exists(env.workPath(u"QENTA.db"_s));
+            iniBeforeSettings = QFile::exists(ini);
+            QCOMPARE(d->findChild<QLineEdit*>(u"Edit1"_s)->text(), u"QENTA.db"_s);
+            pressSave(d);
+        });
+        auto w = fixture::start();
+        QVERIFY(*seen);
+        QVERIFY(dbBeforeSettings);
+        QVERIFY(!iniBeforeSettings);
+        QVERIFY(iniLines(ini).contains(u"Pfad=QENTA.db"_s));
+        QCOMPARE(w->statusPanel(0)->text(), u"Datenbank: QENTA.db"_s);
+        QVERIFY(w->ZQuery1()->isActive());
+        QCOMPARE(w->ZQuery1()->recordCount(), 0);
+        QVERIFY(fixture::Prompts::log().isEmpty());
+    }
+
+    void startWithUserShowsNoSettingsWindow()
+    {
+        Env env;
+        const QString db = env.workPath(u"verein.db"_s);
+        qenta::store::createDatabaseIfMissing(db);
+        fixture::addExam(db, u"Frühjahr"_s, u"05.03.2024"_s);
+        env.writeSettings(db);
+        const auto seen = fixture::answerModal(env.timers.get(), settingsClass, [](QDialog* d) { d->reject(); });
+        auto w = fixture::start();
+        QTest::qWait(100);
+        QVERIFY(!*seen);
+        QCOMPARE(w->statusPanel(0)->text(), u"Datenbank: "_s + db);
+        QCOMPARE(w->statusPanel(1)->text(), u"Version: 0.0.1.6 DB-Version: 0.0.2     "_s);
+        QCOMPARE(w->statusPanel(1)->alignment() & Qt::AlignRight, Qt::AlignRight);
+        QCOMPARE(w->windowTitle(), u"Prüfungen QENTA"_s);
+        QCOMPARE(w->ZQuery1()->recordCount(), 1);
+        QCOMPARE(w->settingsWindow()->findChild<QLineEdit*>(u"Edit1"_s)->text(), db);
+        QCOMPARE(w->judgeSelection() + w->dogSelection() + w->officeSelection(), 0);
+        QVERIFY(!w->findChild<QAction*>(u"MenuItem11"_s)->isVisible());
+        QVERIFY(fixture::Prompts::log().isEmpty());
+    }
+
+    void settingsChangeToNewDatabase()
+    {
+        Env env;
+        const QString db = env.workPath(u"alt.db"_s);
+        qenta::store::createDatabaseIfMissing(db);
+        fixture::addExam(db, u"A"_s, u"05.03.2024"_s);
+        fixture::addExam(db, u"B"_s, u"06.03.2024"_s);
+        env.writeSettings(db);
+        auto w = fixture::start();
+        QCOMPARE(w->ZQuery1()->recordCount(), 2);
+
+        const QString fresh = env.workPath(u"neu.db"_s);
+        const auto seen = fixture::answerModal(env.timers.get(), settingsClass, [&](QDialog* d) { pressSave(d, fresh); });
+        w->findChild<QAction*>(u"MenuItem10"_s)->trigger();
+        QVERIFY(*seen);
+        QVERIFY(QFile::exists(fresh));
+        QVERIFY(w->ZQuery1()->isActive());
+        QCOMPARE(w->ZQuery1()->recordCount(), 0);
+        QCOMPARE(w->statusPanel(0)->text(), u"Datenbank: "_s + fresh);
+        QVERIFY(iniLines(env.programFolder + u"QENTA.ini"_s).contains(u"Pfad="_s + fresh));
+        QVERIFY(fixture::Prompts::log().isEmpty());
+    }
+
+    void settingsClosedByCloseBoxReopensUnchanged()
+    {
+        Env env;
+        const QString db = env.workPath(u"alt.db"_s);
+        qenta::store::createDatabaseIfMissing(db);
+        fixture::addExam(db, u"A"_s, u"05.03.2024"_s);
+        env.writeSettings(db);
+        auto w = fixture::start();
+        const auto seen = fixture::answerModal(env.timers.get(), settingsClass, [](QDialog* d) { d->reject(); });
+        w->findChild<QAction*>(u"MenuItem10"_s)->trigger();
+        QVERIFY(*seen);
+        QCOMPARE(w->ZQuery1()->recordCount(), 1);
+        QCOMPARE(w->statusPanel(0)->text(), u"Datenbank: "_s + db);
+    }
+
+    void upgradeMessageShownOnce()
+    {
+        Env env;
+        const QString db = env.workPath(u"alt001.db"_s);
+        {
+            QSqlDatabase old = fixture::side(db);
+            for (const auto& table : qenta::store::tables())
+                QSqlQuery(old).exec(qenta::store::createStatement(table, true));
+            fixture::exec(db, u"insert into VERSION (dbversion) values ('0.0.1')"_s);
+            fixture::addExam(db, u"Alt"_s, u"01.06.2020"_s);
+            old.close();
+        }
+        env.writeSettings(db);
+        auto w = fixture::start();
+        QCOMPARE(fixture::Prompts::loggedTexts(), QStringList{qenta::store::upgradeDoneText()});
+        QCOMPARE(w->statusPanel(1)->text(), u"Version: 0.0.1.6 DB-Version: 0.0.2     "_s);
+        QCOMPARE(fixture::exec(db, u"select dbversion from VERSION"_s).toString(), u"0.0.2"_s);
+        QCOMPARE(w->ZQuery1()->recordCount(), 1);
+    }
+
+    void unusableDatabaseAtStart_data()
+    {
+        QTest::addColumn<bool>("notADatabase");
+        QTest::newRow("file without tables") << false;
+        QTest::newRow("file that is no database") << true;
+    }
+
+    // The error is shown once; the list stays empty and disabled, and "Einstellungen" can point
+    // the program at a usable database.
+    void unusableDatabaseAtStart()
+    {
+        QFETCH(bool, notADatabase);
+        Env env;
+        const QString bad = env.workPath(u"kaputt.db"_s);
+        {
+            QFile f(bad);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (notADatabase)
+                f.write(QByteArray(4096, 'x'));
+        }
+        env.writeSettings(bad);
+        auto w = qenta::ui::createProgramWindows();
+        w->show();
+        QTest::qWait(200);
+        QCOMPARE(fixture::Prompts::log().size(), 1);
+        QCOMPARE(fixture::Prompts::log().first().kind, fixture::PromptRequest::Kind::Error);
+        QVERIFY(!w->ZQuery1()->isActive());
+        QVERIFY(!w->findChild<QTableView*>(u"DBGrid1"_s)->isEnabled());
+
+        const QString good = env.workPath(u"gut.db"_s);
+        const auto seen = fixture::answerModal(env.timers.get(), settingsClass, [&](QDialog* d) { pressSave(d, good); });
+        w->findChild<QAction*>(u"MenuItem10"_s)->trigger();
+        QVERIFY(*seen);
+        QVERIFY(w->ZQuery1()->isActive());
+        QVERIFY(w->findChild<QTableView*>(u"DBGrid1"_s)->isEnabled());
+        QCOMPARE(w->statusPanel(0)->text(), u"Datenbank: "_s + good);
+        QCOMPARE(fixture::Prompts::log().size(), 1);
+    }
+
+    void closingStoresPendingExamChanges()
+    {
+        Env env;
+        const QString db = env.workPath(u"verein.db"_s);
+        qenta::store::createDatabaseIfMissing(db);
+        const qlonglong id = fixture::addExam(db, u"Alt"_s, u"05.03.2024"_s);
+        env.writeSettings(db);
+        auto w = fixture::start();
+        QTest::keyClicks(w->findChild<QLineEdit*>(u"DBEdit61"_s), u" neu"_s);
+        QVERIFY(w->close());
+        QCOMPARE(fixture::exec(db, u"select pruefung from PRUEFUNGEN where id = ?"_s, {id}).toString(), u"Alt neu"_s);
+    }
+
+    void closingAsksWhenStoringFails_data()
+    {
+        QTest::addColumn<bool>("closeAnyway");
+        QTest::newRow("close anyway") << true;
+        QTest::newRow("keep open") << false;
+    }
+
+    void closingAsksWhenStoringFails()
+    {
+        QFETCH(bool, closeAnyway);
+        Env env;
+        env.confirmAnswer = closeAnyway;
+        const QString db = env.workPath(u"verein.db"_s);
+        qenta::store::createDatabaseIfMissing(db);
+        fixture::addExam(db, u"Alt"_s, u"05.03.2024"_s);
+        env.writeSettings(db);
+        auto w = fixture::start();
+        QTest::keyClicks(w->findChild<QLineEdit*>(u"DBEdit61"_s), u" neu"_s);
+        fixture::exec(db, u"drop table PRUEFUNGEN"_s);
+        QCOMPARE(w->close(), closeAnyway);
+        const auto log = fixture::Prompts::log();
+        QCOMPARE(log.size(), 2);
+        QCOMPARE(log[0].kind, fixture::PromptRequest::Kind::Error);
+        QCOMPARE(log[1].kind, fixture::PromptRequest::Kind::Confirm);
+        QCOMPARE(w->isVisible(), !closeAnyway);
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"
