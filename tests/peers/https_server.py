@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Loopback HTTPS peer for the update check.
 
-Serves the file --page for every path except /status/NNN, which answers with that status. Each
+Serves the file --page for every path except /status/NNN, which answers with that status (every
+path answers with --status when it is given). Each
 request adds one JSON line (path, Accept, User-Agent) to --log. Prints READY once listening and
 runs until stdin closes or it is killed.
 """
@@ -20,6 +21,7 @@ def main():
     p.add_argument("--key", required=True)
     p.add_argument("--page", required=True)
     p.add_argument("--log", required=True)
+    p.add_argument("--status", type=int, default=0)
     args = p.parse_args()
     lock = threading.Lock()
 
@@ -35,8 +37,8 @@ def main():
                                     "user_agent": self.headers.get("User-Agent")}) + "\n")
             status = 200
             body = open(args.page, "rb").read()
-            if self.path.startswith("/status/"):
-                status = int(self.path.split("/")[2])
+            if args.status or self.path.startswith("/status/"):
+                status = args.status or int(self.path.split("/")[2])
                 body = b"<html>error</html>"
             self.send_response(status)
             self.send_header("Content-Type", "text/html; charset=utf-8")

@@ -26,7 +26,7 @@ public:
         }
     }
 
-    bool start(const QByteArray& page, const QString& cert = QStringLiteral("server"))
+    bool start(const QByteArray& page, const QString& cert = QStringLiteral("server"), int status = 0)
     {
         QFile f(m_dir.filePath(QStringLiteral("page.html")));
         if (!f.open(QIODevice::WriteOnly) || f.write(page) != page.size())
@@ -41,7 +41,8 @@ public:
                         {QStringLiteral(QENTA_PEERS_DIR "/https_server.py"), QStringLiteral("--port"),
                          QString::number(m_port), QStringLiteral("--cert"), caDir() + cert + QStringLiteral(".pem"),
                          QStringLiteral("--key"), caDir() + cert + QStringLiteral(".key"), QStringLiteral("--page"),
-                         f.fileName(), QStringLiteral("--log"), m_dir.filePath(QStringLiteral("requests.log"))});
+                         f.fileName(), QStringLiteral("--log"), m_dir.filePath(QStringLiteral("requests.log")),
+                         QStringLiteral("--status"), QString::number(status)});
         QElapsedTimer timer;
         timer.start();
         QByteArray out;
