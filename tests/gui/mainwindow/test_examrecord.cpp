@@ -1,0 +1,249 @@
+#include "mainwindowfixture.h"
+
+#include "data/dataset.h"
+#include "data/dbnavigator.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using fixture::Env;
+using qenta::ui::Dataset;
+
+namespace {
+
+// A started program on a database prepared by fill.
+struct Program
+{
+    Env env;
+    QString db;
+    std::unique_ptr<TForm1> w;
+
+    explicit Program(const std::function<void(const QString&)>& fill)
+    {
+        db = env.workPath(u"verein.db"_s);
+        qenta::store::createDatabaseIfMissing(db);
+        fill(db);
+        env.writeSettings(db);
+        w = fixture::start();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    }
+
+    template <typename T = QWidget>
+    T* find(const QString& name) const
+    {
+        return w->findChild<T*>(name);
+    }
+    Dataset* exams() const { return w->ZQuery1(); }
+    QString examText(qlonglong id, const QString& column) const
+    {
+        return fixture::exec(db, u"select "_s + column + u" from PRUEFUNGEN where id = ?"_s, {id}).toString();
+    }
+    int entriesOf(qlonglong id) const
+    {
+        return fixture::count(db, u"select count(*) from MELDUNGEN where pruefung = ?"_s, {id});
+    }
+    void clickRow(int row) const
+    {
+        auto* grid = find<QTableView>(u"DBGrid1"_s);
+        const QRect r = grid->visualRect(grid->model()->index(row, 1));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    bool selectExam(qlonglong id) const { return exams()->locateId(id); }
+};
+
+} // namespace
+
+class TestExamRecord final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void listNewestFirst()
+    {
+        Program p([](const QString& db) {
+            for (const auto& date : {u"05.03.2024"_s, u"17.11.2023"_s, u"01.12.2023"_s, u"5.3.2024"_s, QString()})
+                fixture::addExam(db, u"Prüfung "_s + date, date);
+        });
+        QStringList order;
+        for (int row = 0; row < p.exams()->recordCount(); ++row)
+            order << p.exams()->valueAt(row, u"datum"_s).toString();
+        QCOMPARE(order.mid(0, 3), (QStringList{u"05.03.2024"_s, u"01.12.2023"_s, u"17.11.2023"_s}));
+        QStringList rest = order.mid(3);
+        rest.sort();
+        QCOMPARE(rest, (QStringList{QString(), u"5.3.2024"_s}));
+        QCOMPARE(p.find<QTableView>(u"DBGrid1"_s)->model()->rowCount(), 5);
+    }
+
+    void storedWhenAnotherExamBecomesCurrent()
+    {
+        qlonglong first = 0;
+        Program p([&](const QString& db) {
+            first = fixture::addExam(db, u"Neu"_s, u"02.02.2024"_s);
+            fixture::addExam(db, u"Alt"_s, u"01.01.2023"_s);
+        });
+        QTest::keyClicks(p.find<QLineEdit>(u"DBEdit61"_s), u"er"_s);
+        QCOMPARE(p.examText(first, u"pruefung"_s), u"Neu"_s);
+        p.clickRow(1);
+        QCOMPARE(p.exams()->currentRow(), 1);
+        QCOMPARE(p.examText(first, u"pruefung"_s), u"Neuer"_s);
+    }
+
+    // Picking a type stores it together with the other pending changes of the exam.
+    void storedWhenTypePicked()
+    {
+        qlonglong id = 0;
+        Program p([&](const QString& db) { id = fixture::addExam(db, u"Herbst"_s, u"02.10.2024"_s); });
+        QTest::keyClicks(p.find<QLineEdit>(u"DBEdit63"_s), u"Waldheim"_s);
+        auto* type = p.find<QComboBox>(u"DBComboBox1"_s);
+        type->setFocus();
+        QTest::keyClick(type, Qt::Key_Down);
+        QCOMPARE(p.exams()->state(), Dataset::State::Browse);
+        QCOMPARE(p.examText(id, u"pruefungart"_s), type->currentText());
+        QVERIFY(!type->currentText().isEmpty());
+        QCOMPARE(p.examText(id, u"port"_s), u"Waldheim"_s);
+    }
+
+    void leavingThePage_data()
+    {
+        QTest::addColumn<bool>("inserting");
+        QTest::newRow("editing an exam: stored") << false;
+        QTest::newRow("inserting an exam: not stored") << true;
+    }
+
+    void leavingThePage()
+    {
+        QFETCH(bool, inserting);
+        qlonglong id = 0;
+        Program p([&](const QString& db) { id = fixture::addExam(db, u"Herbst"_s, u"02.10.2024"_s); });
+        if (inserting) {
+            p.find<QWidget>(u"DBGrid1"_s)->setFocus();
+            p.find<DbNavigator>(u"DBNavigator1"_s)->button(DbNavigator::Button::Insert)->click();
+            QCOMPARE(p.find<QTabWidget>(u"PageControl1"_s)->currentWidget(), p.find<QWidget>(u"TabSheet1"_s));
+            QCOMPARE(p.w->ZQuery3()->recordCount(), 0);
+        }
+        auto* time = p.find<QLineEdit>(u"DBEdit64"_s);
+        time->setFocus();
+        QTest::keyClicks(time, u"9:00"_s);
+        p.find<QWidget>(u"DBGrid1"_s)->setFocus();
+        QCOMPARE(p.exams()->state(), inserting ? Dataset::State::Insert : Dataset::State::Browse);
+        QCOMPARE(fixture::count(p.db, u"select count(*) from PRUEFUNGEN"_s), 1);
+        QCOMPARE(p.examText(id, u"puhrzeit"_s), inserting ? QString() : u"9:00"_s);
+    }
+
+    void deleteExamWithEntries_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Cancel") << false;
+    }
+
+    void deleteExamWithEntries()
+    {
+        QFETCH(bool, confirm);
+        qlonglong doomed = 0, other = 0;
+        Program p([&](const QString& db) {
+            doomed = fixture::addExam(db, u"Weg"_s, u"02.10.2024"_s);
+            other = fixture::addExam(db, u"Bleibt"_s, u"01.10.2024"_s);
+            fixture::addEntries(db, doomed, 3);
+            fixture::addEntries(db, other, 2);
+        });
+        p.env.confirmDeleteAnswer = confirm;
+        QVERIFY(p.selectExam(doomed));
+        QCOMPARE(p.w->ZQuery3()->recordCount(), 3);
+        p.find<DbNavigator>(u"DBNavigator1"_s)->button(DbNavigator::Button::Delete)->click();
+        QTest::qWait(20); // the queued clean-up of the delete transaction
+        QCOMPARE(p.entriesOf(doomed), confirm ? 0 : 3);
+        QCOMPARE(p.entriesOf(other), 2);
+        QCOMPARE(fixture::count(p.db, u"select count(*) from PRUEFUNGEN"_s), confirm ? 1 : 2);
+        QCOMPARE(p.exams()->recordCount(), confirm ? 1 : 2);
+        QCOMPARE(p.w->ZQuery3()->recordCount(), confirm ? 2 : 3);
+        QVERIFY(QSqlDatabase::database(u"ZConnection1"_s).exec(u"insert into VERSION (dbversion) values ('x')"_s).isActive());
+        QCOMPARE(fixture::count(p.db, u"select count(*) from VERSION"_s), 2); // nothing left uncommitted
+    }
+
+    void deleteOnlyExam()
+    {
+        qlonglong only = 0;
+        Program p([&](const QString& db) {
+            only = fixture::addExam(db, u"Einzig"_s, u"02.10.2024"_s);
+            fixture::addEntries(db, only, 2);
+        });
+        p.find<DbNavigator>(u"DBNavigator1"_s)->button(DbNavigator::Button::Delete)->click();
+        QCOMPARE(p.exams()->recordCount(), 0);
+        QCOMPARE(p.w->ZQuery3()->recordCount(), 0);
+        QCOMPARE(fixture::count(p.db, u"select count(*) from MELDUNGEN"_s), 0);
+    }
+
+    void copyKeepsEveryColumnButId()
+    {
+        qlonglong source = 0;
+        const QByteArray karte = QByteArray::fromHex("040000006a706567ffd8") + QByteArray(30000, '\xd8');
+        Program p([&](const QString& db) {
+            source = fixture::addExam(db, u"Sommer"_s, u"02.07.2024"_s);
+            fixture::exec(db, u"update PRUEFUNGEN set pruefungart = 'VStP', port = 'Au', karte = ?, tmaildate = '01.06.2024', "
+                              "rmaildate = '03.06.2024', zposp = 'Y', plname = 'Maier', mitteilung = 'Text' where id = ?"_s,
+                          {karte, source});
+            fixture::addEntries(db, source, 2);
+            fixture::addExam(db, u"Früher"_s, u"01.01.2020"_s);
+        });
+        p.find<QTabWidget>(u"PageControl1"_s)->setCurrentIndex(2);
+        QVERIFY(p.selectExam(source));
+        p.find<QPushButton>(u"Button26"_s)->click();
+
+        QCOMPARE(fixture::count(p.db, u"select count(*) from PRUEFUNGEN"_s), 3);
+        const qlonglong copy = fixture::exec(p.db, u"select max(id) from PRUEFUNGEN"_s).toLongLong();
+        QVERIFY(copy != source);
+        QCOMPARE(p.exams()->value(u"id"_s).toLongLong(), copy);
+        QCOMPARE(p.exams()->currentRow(), 0); // placed before the copied exam
+        QCOMPARE(p.find<QTabWidget>(u"PageControl1"_s)->currentWidget(), p.find<QWidget>(u"TabSheet1"_s));
+
+        QSqlQuery q(fixture::side(p.db));
+        QVERIFY(q.exec(u"select * from PRUEFUNGEN where id = %1 or id = %2 order by id"_s.arg(source).arg(copy)));
+        QVERIFY(q.next());
+        const QSqlRecord original = q.record();
+        QVERIFY(q.next());
+        const QSqlRecord copied = q.record();
+        for (int i = 0; i < original.count(); ++i) {
+            if (original.fieldName(i) == u"id"_s)
+                continue;
+            // Compared as bytes: a memo typed in by the program is stored as a BLOB.
+            QVERIFY2(original.value(i).isNull() == copied.value(i).isNull()
+                         && original.value(i).toByteArray() == copied.value(i).toByteArray(),
+                     qPrintable(original.fieldName(i)));
+        }
+        QCOMPARE(copied.value(u"karte"_s).toByteArray(), karte);
+        QCOMPARE(copied.value(u"rmaildate"_s).toString(), u"03.06.2024"_s);
+        QCOMPARE(p.entriesOf(copy), 0);
+        QCOMPARE(p.entriesOf(source), 2);
+        QCOMPARE(p.w->ZQuery3()->recordCount(), 0);
+    }
+
+    // A database failing under the program ends in a message; the window stays usable.
+    void databaseErrorLeavesWindowUsable()
+    {
+        qlonglong second = 0;
+        Program p([&](const QString& db) {
+            fixture::addExam(db, u"Eins"_s, u"02.10.2024"_s);
+            second = fixture::addExam(db, u"Zwei"_s, u"01.10.2024"_s);
+        });
+        fixture::exec(p.db, u"alter table MELDUNGEN rename to WEG"_s);
+        p.clickRow(1);
+        QCOMPARE(fixture::Prompts::log().size(), 1);
+        QCOMPARE(fixture::Prompts::log().first().kind, fixture::PromptRequest::Kind::Error);
+        QCOMPARE(p.exams()->value(u"id"_s).toLongLong(), second);
+
+        QVERIFY(p.find<QWidget>(u"DBGrid1"_s)->isEnabled());
+        QTest::keyClicks(p.find<QLineEdit>(u"DBEdit61"_s), u"!"_s);
+        p.find<DbNavigator>(u"DBNavigator1"_s)->button(DbNavigator::Button::Post)->click();
+        QCOMPARE(p.examText(second, u"pruefung"_s), u"Zwei!"_s);
+    }
+};
+
+QTEST_MAIN(TestExamRecord)
+#include "test_examrecord.moc"
