@@ -7,7 +7,7 @@
 #include "data/dataset.h"
 #include "windowstatecontroller.h"
 
-#include <QEvent>
+#include <QFocusEvent>
 #include <QRegularExpressionValidator>
 
 using namespace Qt::StringLiterals;
@@ -44,8 +44,10 @@ EntriesController::EntriesController(Ui::TForm1* ui, Dataset* exams, Dataset* en
         order->lineEdit()->setValidator(
             new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,9}"_s), order->lineEdit()));
     connect(order, &QComboBox::activated, this, &EntriesController::dbComboBox3Change);
-    if (order->lineEdit())
-        connect(order->lineEdit(), &QLineEdit::editingFinished, this, &EntriesController::dbComboBox3Change);
+    if (order->lineEdit()) {
+        connect(order->lineEdit(), &QLineEdit::returnPressed, this, &EntriesController::dbComboBox3Change);
+        order->lineEdit()->installEventFilter(this);
+    }
 
     m_ui->TabSheet13->installEventFilter(this);
     showDetailPages();
@@ -136,8 +138,15 @@ void EntriesController::tabSheet13Show()
 
 bool EntriesController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_ui->TabSheet13 && event->type() == QEvent::Show)
+    if (watched == m_ui->TabSheet13 && event->type() == QEvent::Show) {
         tabSheet13Show();
+    } else if (event->type() == QEvent::FocusOut && watched == m_ui->DBComboBox3->lineEdit()) {
+        // Leaving the box confirms a typed number; switching to another window, or the box's own
+        // list opening, does not.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            dbComboBox3Change();
+    }
     return QObject::eventFilter(watched, event);
 }
 
