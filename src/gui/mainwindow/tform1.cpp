@@ -6,12 +6,14 @@
 #include "data/fieldchecks.h"
 #include "entriescontroller.h"
 #include "examcontroller.h"
+#include "helpmenu.h"
 #include "mail/tformeinstellungen.h"
 #include "mapcontroller.h"
 #include "masterdata/tformhunde.h"
 #include "masterdata/tformmeldestellen.h"
 #include "masterdata/tformrichter.h"
 #include "store/settings.h"
+#include "tform2.h"
 #include "windowlifecycle.h"
 #include "windowstatecontroller.h"
 
@@ -123,6 +125,7 @@ void TForm1::createOtherWindows()
     m_judgesWindow = new TFormRichter(this);
     m_officesWindow = new TFormMeldestellen(this);
     m_dogsWindow = new TFormHunde(this);
+    m_infoWindow = new qenta::ui::TForm2(this);
     m_lifecycle->setSettingsWindow(m_settingsWindow);
 }
 
@@ -132,6 +135,7 @@ void TForm1::FormCreate()
     m_judgeSelection = 0;
     m_dogSelection = 0;
     m_officeSelection = 0;
+    qenta::ui::runUpdateCheck(m_ui->MenuItem11, this);
     m_ui->PageControl5->setCurrentWidget(m_ui->TabSheet17);
     m_ui->PageControl2->setCurrentWidget(m_ui->TabSheet4);
     m_ui->PageControl1->setCurrentWidget(m_ui->TabSheet1);
@@ -172,16 +176,18 @@ void TForm1::MenuItem9Click()
 
 void TForm1::MenuItem4Click()
 {
+    qenta::ui::openManual();
 }
 
 void TForm1::MenuItem5Click()
 {
-    if (m_infoWindow)
-        m_infoWindow->exec();
+    if (auto* info = qobject_cast<qenta::ui::TForm2*>(m_infoWindow.data()))
+        qenta::ui::showInfoWindow(*info);
 }
 
 void TForm1::MenuItem11Click()
 {
+    qenta::ui::openProgramPage();
 }
 
 void TForm1::showEvent(QShowEvent* event)

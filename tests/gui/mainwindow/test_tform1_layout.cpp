@@ -1,4 +1,4 @@
-#include "mainwindow/tform1.h"
+#include "ui_tform1.h"
 #include "masterdata/tformhunde.h"
 #include "masterdata/tformmeldestellen.h"
 #include "masterdata/tformrichter.h"
@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
@@ -160,7 +161,9 @@ class TestTForm1Layout final : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TForm1> m_form;
+    // The layout as designed, without the start-up of the real window (database, window state).
+    std::unique_ptr<QMainWindow> m_form;
+    std::unique_ptr<Ui::TForm1> m_ui;
 
     template <typename T = QWidget>
     T* find(const QString& name) const
@@ -169,8 +172,17 @@ private:
     }
 
 private slots:
-    void initTestCase() { m_form = std::make_unique<TForm1>(); }
-    void cleanupTestCase() { m_form.reset(); }
+    void initTestCase()
+    {
+        m_form = std::make_unique<QMainWindow>();
+        m_ui = std::make_unique<Ui::TForm1>();
+        m_ui->setupUi(m_form.get());
+    }
+    void cleanupTestCase()
+    {
+        m_form.reset();
+        m_ui.reset();
+    }
 
     void controls_data()
     {
@@ -316,7 +328,7 @@ private slots:
 
         QWidget* w = name == u"TForm1"_s ? m_form.get() : find(name);
         QVERIFY2(w, qPrintable(name));
-        QCOMPARE(QString::fromLatin1(w->metaObject()->className()), className);
+        QCOMPARE(w == m_form.get() ? w->objectName() : QString::fromLatin1(w->metaObject()->className()), className);
         if (caption == u"*"_s)
             return;
         if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
