@@ -27,6 +27,7 @@ def main():
     p.add_argument("--password", default="")
     p.add_argument("--refuse", action="append", default=[])
     p.add_argument("--no-login", action="store_true", help="offer AUTH PLAIN only")
+    p.add_argument("--no-auth", action="store_true", help="offer no AUTH at all, accept anyone")
     args = p.parse_args()
 
     os.makedirs(args.out, exist_ok=True)
@@ -62,7 +63,9 @@ def main():
 
     kwargs = dict(hostname="127.0.0.1", port=args.port, authenticator=authenticator,
                   auth_required=True, decode_data=False, data_size_limit=64 * 1024 * 1024)
-    if args.no_login:
+    if args.no_auth:
+        kwargs.update(auth_required=False, auth_exclude_mechanism=["LOGIN", "PLAIN"])
+    elif args.no_login:
         kwargs["auth_exclude_mechanism"] = ["LOGIN"]
     if args.mode != "plain":
         ctx = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)

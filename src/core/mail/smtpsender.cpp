@@ -120,8 +120,8 @@ struct Upload
 size_t onRead(char* buffer, size_t size, size_t count, void* userp)
 {
     auto* upload = static_cast<Upload*>(userp);
-    // curl goes on without AUTH when the server offers none; with a user name that is a failure,
-    // caught here before any byte of the message leaves.
+    // Should curl ever go on without AUTH (server offers none), a user name still requires a
+    // successful login: caught here before any byte of the message leaves.
     if (upload->authRequired && !upload->trace->authSucceeded) {
         upload->refused = true;
         return CURL_READFUNC_ABORT;
@@ -185,12 +185,15 @@ QString describe(CURLcode code, const Trace& trace, const Upload& upload, const 
     if (!trace.errorReply.isEmpty()) {
         const QByteArray command = trace.errorCommand.toUpper();
         QString what = QStringLiteral("Der Mail-Server hat den Auftrag abgelehnt.");
+        // "<address>" without the parameters that follow it (SIZE=...)
+        const QString address = QString::fromUtf8(trace.errorCommand.mid(trace.errorCommand.indexOf(':') + 1))
+                                    .section(QLatin1Char('>'), 0, 0)
+                                    .trimmed()
+                                + QLatin1Char('>');
         if (command.startsWith("RCPT TO:"))
-            what = QStringLiteral("Der Mail-Server hat die Empfängeradresse %1 abgelehnt.")
-                       .arg(QString::fromUtf8(trace.errorCommand.mid(8).trimmed()));
+            what = QStringLiteral("Der Mail-Server hat die Empfängeradresse %1 abgelehnt.").arg(address);
         else if (command.startsWith("MAIL FROM:"))
-            what = QStringLiteral("Der Mail-Server hat die Absenderadresse %1 abgelehnt.")
-                       .arg(QString::fromUtf8(trace.errorCommand.mid(10).trimmed()));
+            what = QStringLiteral("Der Mail-Server hat die Absenderadresse %1 abgelehnt.").arg(address);
         else if (command == "DATA")
             what = QStringLiteral("Der Mail-Server hat die Nachricht abgelehnt.");
         return what + serverText(trace.errorReply);

@@ -24,6 +24,7 @@ public:
         QString password = QStringLiteral("geheim");
         QStringList refuse;
         bool noLogin = false;
+        bool noAuth = false;
     };
 
     static QString caDir() { return QStringLiteral(QENTA_TEST_BINARY_DIR "/ca/"); }
@@ -52,6 +53,8 @@ public:
             args << QStringLiteral("--refuse") << r;
         if (options.noLogin)
             args << QStringLiteral("--no-login");
+        if (options.noAuth)
+            args << QStringLiteral("--no-auth");
         m_process.start(QStringLiteral("/usr/bin/python3"), args);
         QElapsedTimer timer;
         timer.start();

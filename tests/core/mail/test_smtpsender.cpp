@@ -272,6 +272,8 @@ private slots:
             << QStringList{QStringLiteral("LOGIN versand@lg-test.de OK")};
         QTest::newRow("untrusted CA") << "implicit" << "other" << u << ok << none << false << "Zertifikat" << none;
         QTest::newRow("wrong host name") << "starttls" << "wrongname" << u << ok << none << false << "Zertifikat" << none;
+        QTest::newRow("server offers no AUTH: nothing is sent")
+            << "starttls-noauth" << "server" << u << ok << none << false << "Anmeldeverfahren" << none;
         QTest::newRow("no user name: no AUTH, server refuses")
             << "implicit" << "server" << "" << "" << none << false << "Absenderadresse" << none;
         QTest::newRow("empty hidden recipient") << "listener" << "" << u << ok << QStringList{QString()} << false
@@ -299,7 +301,8 @@ private slots:
             port = listener.serverPort();
         } else {
             SmtpPeer::Options o;
-            o.mode = mode;
+            o.mode = mode.section(QLatin1Char('-'), 0, 0);
+            o.noAuth = mode.endsWith(QLatin1String("-noauth"));
             o.cert = cert;
             o.refuse = {QStringLiteral("refused@example.org")};
             QVERIFY(peer.start(o));
