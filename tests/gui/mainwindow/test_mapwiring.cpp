@@ -1,0 +1,160 @@
+#include "mainwindowhost.h"
+
+#include "map/mappicture.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+
+using namespace Qt::StringLiterals;
+using testhost::addEntry;
+using testhost::addExam;
+using testhost::Dataset;
+using testhost::Host;
+using testhost::Prompts;
+using testhost::scalar;
+
+class TestMapWiring : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { testhost::useLoopbackTiles(); }
+
+    void zoomButtons();
+    void leavingACoordinateFieldMovesTheMap();
+    void takeMapStoresPicture();
+    void fieldLeftWithInvalidText_data();
+    void fieldLeftWithInvalidText();
+};
+
+namespace {
+
+void typeInto(QLineEdit* field, const QString& text)
+{
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, text);
+}
+
+} // namespace
+
+void TestMapWiring::zoomButtons()
+{
+    Host host;
+    addExam({{u"platitude"_s, u"51.0"_s}, {u"plongitude"_s, u"9.0"_s}});
+    host.start();
+    auto* map = host.child<MapView>("MapView1");
+    QCOMPARE(map->zoom(), MapView::kInitialZoom);
+    host.child<QPushButton>("Button21")->click();
+    QCOMPARE(map->zoom(), MapView::kInitialZoom + 1);
+    host.child<QPushButton>("Button22")->click();
+    host.child<QPushButton>("Button22")->click();
+    QCOMPARE(map->zoom(), MapView::kInitialZoom - 1);
+    // checkliste keeps the zoom.
+    host.state->checkliste();
+    QCOMPARE(map->zoom(), MapView::kInitialZoom - 1);
+}
+
+void TestMapWiring::leavingACoordinateFieldMovesTheMap()
+{
+    Host host;
+    addExam({{u"platitude"_s, u"50.0"_s}, {u"plongitude"_s, u"8.0"_s}});
+    host.start();
+    host.showWindow();
+    host.child<QTabWidget>("PageControl1")->setCurrentWidget(host.child<QWidget>("TabSheet1"));
+    auto* map = host.child<MapView>("MapView1");
+    auto* latitude = host.child<QLineEdit>("DBEdit66");
+    auto* longitude = host.child<QLineEdit>("DBEdit65");
+    QCOMPARE(map->centerLatitude(), 50.0);
+
+    typeInto(latitude, u"51.2345"_s);
+    QCOMPARE(map->centerLatitude(), 50.0); // typing alone does not move the map
+    typeInto(longitude, u"9.8765"_s);      // leaving the latitude field
+    QCOMPARE(map->centerLatitude(), 51.2345);
+    QCOMPARE(map->centerLongitude(), 8.0);
+    host.child<QLineEdit>("DBEdit64")->setFocus(); // leaving the longitude field
+    QCOMPARE(map->centerLongitude(), 9.8765);
+
+    typeInto(latitude, u"51,5"_s);
+    host.child<QLineEdit>("DBEdit64")->setFocus();
+    QCOMPARE(map->centerLatitude(), 0.0);
+    QCOMPARE(map->centerLongitude(), 9.8765);
+    const QList<MapView::Point> points = map->points(1);
+    QCOMPARE(points.size(), 1);
+    QCOMPARE(points[0].name, u"Treffpunkt"_s);
+    QCOMPARE(points[0].longitude, 9.8765);
+    QCOMPARE(points[0].latitude, 0.0);
+    // The fields were only left, not stored.
+    QCOMPARE(scalar(u"select platitude from PRUEFUNGEN"_s).toString(), u"50.0"_s);
+}
+
+void TestMapWiring::takeMapStoresPicture()
+{
+    Host host;
+    const qint64 exam = addExam({{u"pruefung"_s, u"Karte"_s}, {u"platitude"_s, u"51.2345"_s}, {u"plongitude"_s, u"9.8765"_s}});
+    host.start();
+    auto* picture = host.child<QLabel>("DBImage1");
+    QVERIFY(picture->pixmap().isNull());
+
+    host.child<QPushButton>("Button11")->click();
+
+    QVERIFY2(Prompts::log().isEmpty(), qPrintable(Prompts::loggedTexts().join(u'\n')));
+    QCOMPARE(host.exams->state(), Dataset::State::Browse);
+    const QByteArray stored = scalar(u"select karte from PRUEFUNGEN where id = ?"_s, {exam}).toByteArray();
+    QVERIFY(stored.startsWith(QByteArray("\x04\x00\x00\x00jpeg\xff\xd8", 10)));
+    const QImage image = qenta::map::readMapPicture(stored);
+    QCOMPARE(image.size(), host.child<MapView>("MapView1")->size());
+    QVERIFY(!picture->pixmap().isNull());
+}
+
+void TestMapWiring::fieldLeftWithInvalidText_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    const QString mail = u"Mailadresse ist nicht gültig !"_s;
+    const QString iban = u"IBAN ist nicht gültig !"_s;
+    QTest::newRow("judge address") << u"DBEdit7"_s << u"TabSheet2"_s << u"plemail"_s << u"Paul@Verein.DE"_s << mail;
+    QTest::newRow("office IBAN blanks") << u"DBEdit79"_s << u"TabSheet3"_s << u"miban"_s << u"   "_s << iban;
+    QTest::newRow("owner address blanks") << u"DBEdit98"_s << u"TabSheet9"_s << u"bemail"_s << u"  "_s << mail;
+}
+
+void TestMapWiring::fieldLeftWithInvalidText()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, page);
+    QFETCH(QString, column);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+
+    Host host;
+    const qint64 exam = addExam({{u"pruefung"_s, u"Prüfung"_s}});
+    addEntry(exam, u"Hund"_s, 1);
+    host.start();
+    host.showWindow();
+    host.child<QTabWidget>("PageControl1")->setCurrentWidget(host.form->findChild<QWidget*>(page));
+    if (page == u"TabSheet9"_s)
+        host.child<QTabWidget>("PageControl3")->setCurrentWidget(host.child<QWidget>("TabSheet11"));
+    auto* edit = host.form->findChild<QLineEdit*>(field);
+    QVERIFY(edit);
+    typeInto(edit, text);
+    Prompts::clearLog();
+    QTest::keyClick(edit, Qt::Key_Tab);
+
+    QTRY_COMPARE(Prompts::loggedTexts(), QStringList{message});
+    QTRY_VERIFY(edit->hasFocus());
+    QCOMPARE(edit->text(), text);
+
+    Dataset* dataset = column == u"bemail"_s ? host.entries : host.exams;
+    dataset->post();
+    const QString table = dataset == host.entries ? u"MELDUNGEN"_s : u"PRUEFUNGEN"_s;
+    QCOMPARE(scalar(u"select %1 from %2"_s.arg(column, table)).toString(), text);
+}
+
+QTEST_MAIN(TestMapWiring)
+#include "test_mapwiring.moc"
