@@ -1,11 +1,14 @@
 #include "binder.h"
 
+#include "dbnavigator.h"
+
 #include "app/error.h"
 #include "common/guarded.h"
 #include "dataset.h"
 #include "map/mappicture.h"
 #include "store/schema.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -278,6 +281,9 @@ Binder* bind(QWidget* root, const QString& source, Dataset* dataset)
         for (QWidget* w : children) {
             const QVariant s = w->property("dbSource");
             if (!s.isValid() || s.toString() != source)
+                continue;
+            // Grids and navigators name their source too, but no column: they are bound apart.
+            if (!w->property("dbColumn").isValid() && (qobject_cast<QAbstractItemView*>(w) || qobject_cast<DbNavigator*>(w)))
                 continue;
             binder->addControl(w, w->property("dbColumn").toString());
         }

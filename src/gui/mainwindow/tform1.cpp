@@ -32,17 +32,6 @@ const auto examListSql = QStringLiteral(
     "Select * from PRUEFUNGEN order by "
     "DATE(substr(datum,7,4)||'-'||substr(datum,4,2)||'-'||substr(datum,1,2)) desc");
 
-// Binds the fields of one source; the grid and the navigator carry the source too but no column.
-void bindFields(QWidget* root, const QString& source, Dataset* dataset)
-{
-    auto* binder = new qenta::ui::Binder(dataset, root);
-    const auto widgets = root->findChildren<QWidget*>();
-    for (QWidget* w : widgets) {
-        if (w->property("dbSource").toString() == source && w->property("dbColumn").isValid())
-            binder->addControl(w, w->property("dbColumn").toString());
-    }
-}
-
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -75,8 +64,8 @@ TForm1::TForm1(QWidget* parent)
     m_zquery4->setReadOnly(true);
 
     // Bindings first: the controllers' handlers must see the values already in the row.
-    bindFields(this, QStringLiteral("ZQuery1"), m_zquery1);
-    bindFields(this, QStringLiteral("ZQuery3"), m_zquery3);
+    qenta::ui::bind(this, QStringLiteral("ZQuery1"), m_zquery1);
+    qenta::ui::bind(this, QStringLiteral("ZQuery3"), m_zquery3);
     qenta::ui::bindGrid(m_ui->DBGrid1, m_zquery1);
     qenta::ui::bindGrid(m_ui->DBGrid2, m_zquery3);
     m_ui->DBNavigator1->setDataset(m_zquery1);
@@ -112,7 +101,16 @@ TForm1::TForm1(QWidget* parent)
     guarded(this, [this] { FormCreate(); });
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The controllers read the generated form, which goes before the child widgets do: they must
+    // not see any signal of the widgets' teardown.
+    delete m_lifecycle;
+    delete m_exams;
+    delete m_map;
+    delete m_entries;
+    delete m_state;
+}
 
 QLabel* TForm1::statusPanel(int index) const
 {
