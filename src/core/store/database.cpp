@@ -47,6 +47,28 @@ void exec(QSqlDatabase& db, const QString& statement)
         throw q.lastError();
 }
 
+// Runs the statements, then one statement with the version as a bound value, in one transaction.
+// Throws the QSqlError of the first failure after rolling back.
+void execVersioned(QSqlDatabase& db, const QStringList& statements, const QString& versionStatement)
+{
+    if (!db.transaction())
+        throw db.lastError();
+    try {
+        for (const QString& statement : statements)
+            exec(db, statement);
+        QSqlQuery version(db);
+        version.prepare(versionStatement);
+        version.addBindValue(QString::fromLatin1(currentDbVersion));
+        if (!version.exec())
+            throw version.lastError();
+        if (!db.commit())
+            throw db.lastError();
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
 QString cause(const QSqlError& e)
 {
     return e.databaseText().isEmpty() ? e.text() : e.databaseText();
@@ -70,22 +92,10 @@ bool createDatabaseIfMissing(const QString& path)
         if (!db.open())
             throw db.lastError();
         created = QFileInfo::exists(path);
-        if (!db.transaction())
-            throw db.lastError();
-        try {
-            for (const Table& t : tables())
-                exec(db, createStatement(t));
-            QSqlQuery insert(db);
-            insert.prepare(QStringLiteral("Insert into VERSION (dbversion) VALUES (?)"));
-            insert.addBindValue(QString::fromLatin1(currentDbVersion));
-            if (!insert.exec())
-                throw insert.lastError();
-            if (!db.commit())
-                throw db.lastError();
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
+        QStringList statements;
+        for (const Table& t : tables())
+            statements << createStatement(t);
+        execVersioned(db, statements, QStringLiteral("Insert into VERSION (dbversion) VALUES (?)"));
     } catch (const QSqlError& e) {
         if (created)
             QFile::remove(path);
@@ -126,22 +136,7 @@ VersionCheck checkAndUpgradeDatabase(const QString& path)
                                        "aktualisiert werden.")
                             .arg(path, QString::fromLatin1(currentDbVersion)));
         try {
-            if (!db.transaction())
-                throw db.lastError();
-            try {
-                for (const QString& statement : upgradeStatements())
-                    exec(db, statement);
-                QSqlQuery update(db);
-                update.prepare(QStringLiteral("update VERSION set dbversion = ?"));
-                update.addBindValue(QString::fromLatin1(currentDbVersion));
-                if (!update.exec())
-                    throw update.lastError();
-                if (!db.commit())
-                    throw db.lastError();
-            } catch (...) {
-                db.rollback();
-                throw;
-            }
+            execVersioned(db, upgradeStatements(), QStringLiteral("update VERSION set dbversion = ?"));
         } catch (const QSqlError& e) {
             throw Error(QStringLiteral("Die Datenbank \"%1\" konnte nicht auf Version %2 aktualisiert werden "
                                        "und bleibt auf Version %3: %4")
