@@ -4,6 +4,8 @@
 
 using namespace qenta::exam;
 
+Q_DECLARE_METATYPE(Person)
+
 class TestExamRules : public QObject
 {
     Q_OBJECT
@@ -108,7 +110,6 @@ private Q_SLOTS:
     }
 };
 
-Q_DECLARE_METATYPE(Person)
 
 QTEST_GUILESS_MAIN(TestExamRules)
 #include "test_examrules.moc"
