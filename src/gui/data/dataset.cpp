@@ -755,6 +755,18 @@ void Dataset::setFilter(const QString& column, const QString& pattern)
 {
     if (!hasColumn(column))
         throw Error(QStringLiteral("Die Spalte \"%1\" gibt es in der Abfrage nicht.").arg(column));
+    changeFilter(column, pattern);
+}
+
+void Dataset::clearFilter()
+{
+    if (isActive() && m_filterColumn.isEmpty())
+        return;
+    changeFilter(QString(), QString());
+}
+
+void Dataset::changeFilter(const QString& column, const QString& pattern)
+{
     if (!isActive()) {
         m_filterColumn = column;
         m_filterPattern = pattern;
@@ -766,31 +778,6 @@ void Dataset::setFilter(const QString& column, const QString& pattern)
     emit aboutToReset();
     m_filterColumn = column;
     m_filterPattern = pattern;
-    applyFilter();
-    const auto it = std::find(m_visible.begin(), m_visible.end(), before);
-    m_current = it != m_visible.end() ? int(it - m_visible.begin()) : (m_visible.empty() ? -1 : 0);
-    emit reset();
-    m_reshaping = false;
-    emit valuesChanged();
-    if (m_current >= 0 && currentRecord() != before)
-        emit afterScroll();
-}
-
-void Dataset::clearFilter()
-{
-    if (!isActive()) {
-        m_filterColumn.clear();
-        m_filterPattern.clear();
-        return;
-    }
-    if (m_filterColumn.isEmpty())
-        return;
-    checkBrowseMode();
-    Record* before = currentRecord();
-    m_reshaping = true;
-    emit aboutToReset();
-    m_filterColumn.clear();
-    m_filterPattern.clear();
     applyFilter();
     const auto it = std::find(m_visible.begin(), m_visible.end(), before);
     m_current = it != m_visible.end() ? int(it - m_visible.begin()) : (m_visible.empty() ? -1 : 0);

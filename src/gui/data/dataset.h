@@ -169,6 +169,8 @@ private:
     const QVariant& cell(Record* record, int column) const;
     void loadBlobs(Record* record) const;
     void applyFilter();
+    // Sets the filter (an empty column clears it) and keeps the current row where it stays visible.
+    void changeFilter(const QString& column, const QString& pattern);
     Record* currentRecord() const;
     void setCurrent(int row, bool emitScroll);
     void writeRecord(Record* record);
