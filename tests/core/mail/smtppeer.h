@@ -3,13 +3,13 @@
 // A loopback SMTP peer (tests/peers/smtp_server.py on aiosmtpd) for one test, and the decoding
 // of what it received by Python's e-mail parser (tests/peers/mime_summary.py).
 
+#include "../../peers/peerprocess.h"
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,22 +27,12 @@ public:
         bool noAuth = false;
     };
 
-    static QString caDir() { return QStringLiteral(QENTA_TEST_BINARY_DIR "/ca/"); }
-
-    static int freePort()
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        return probe.serverPort();
-    }
-
-    ~SmtpPeer() { stop(); }
+    static QString caDir() { return PeerProcess::caDir(); }
 
     bool start(const Options& options)
     {
-        m_port = freePort();
-        QStringList args{QStringLiteral(QENTA_PEERS_DIR "/smtp_server.py"),
-                         QStringLiteral("--port"), QString::number(m_port),
+        m_port = PeerProcess::freePort();
+        QStringList args{QStringLiteral("--port"), QString::number(m_port),
                          QStringLiteral("--mode"), options.mode,
                          QStringLiteral("--cert"), caDir() + options.cert + QStringLiteral(".pem"),
                          QStringLiteral("--key"), caDir() + options.cert + QStringLiteral(".key"),
@@ -55,30 +45,10 @@ public:
             args << QStringLiteral("--no-login");
         if (options.noAuth)
             args << QStringLiteral("--no-auth");
-        m_process.start(QStringLiteral("/usr/bin/python3"), args);
-        QElapsedTimer timer;
-        timer.start();
-        QByteArray out;
-        while (!out.contains("READY") && timer.elapsed() < 20000) {
-            if (!m_process.waitForReadyRead(500) && m_process.state() == QProcess::NotRunning)
-                break;
-            out += m_process.readAllStandardOutput();
-        }
-        if (!out.contains("READY"))
-            qWarning("SMTP peer did not start: %s", m_process.readAllStandardError().constData());
-        return out.contains("READY");
+        return m_peer.start(QStringLiteral("smtp_server.py"), args, "SMTP");
     }
 
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(2000);
-        }
-    }
+    void stop() { m_peer.stop(); }
 
     int port() const { return m_port; }
 
@@ -123,7 +93,7 @@ public:
     }
 
 private:
-    QProcess m_process;
     QTemporaryDir m_dir;
+    PeerProcess m_peer; // stops before its folder goes
     int m_port = 0;
 };

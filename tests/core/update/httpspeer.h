@@ -2,29 +2,17 @@
 
 // A loopback HTTPS peer (tests/peers/https_server.py) serving one page for one test.
 
-#include <QElapsedTimer>
+#include "../../peers/peerprocess.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 class HttpsPeer final
 {
 public:
-    static QString caDir() { return QStringLiteral(QENTA_TEST_BINARY_DIR "/ca/"); }
-
-    ~HttpsPeer()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(2000);
-        }
-    }
+    static QString caDir() { return PeerProcess::caDir(); }
 
     bool start(const QByteArray& page, const QString& cert = QStringLiteral("server"), int status = 0)
     {
@@ -32,28 +20,14 @@ public:
         if (!f.open(QIODevice::WriteOnly) || f.write(page) != page.size())
             return false;
         f.close();
-        {
-            QTcpServer probe;
-            probe.listen(QHostAddress::LocalHost, 0);
-            m_port = probe.serverPort();
-        }
-        m_process.start(QStringLiteral("/usr/bin/python3"),
-                        {QStringLiteral(QENTA_PEERS_DIR "/https_server.py"), QStringLiteral("--port"),
-                         QString::number(m_port), QStringLiteral("--cert"), caDir() + cert + QStringLiteral(".pem"),
-                         QStringLiteral("--key"), caDir() + cert + QStringLiteral(".key"), QStringLiteral("--page"),
-                         f.fileName(), QStringLiteral("--log"), m_dir.filePath(QStringLiteral("requests.log")),
-                         QStringLiteral("--status"), QString::number(status)});
-        QElapsedTimer timer;
-        timer.start();
-        QByteArray out;
-        while (!out.contains("READY") && timer.elapsed() < 20000) {
-            if (!m_process.waitForReadyRead(500) && m_process.state() == QProcess::NotRunning)
-                break;
-            out += m_process.readAllStandardOutput();
-        }
-        if (!out.contains("READY"))
-            qWarning("HTTPS peer did not start: %s", m_process.readAllStandardError().constData());
-        return out.contains("READY");
+        m_port = PeerProcess::freePort();
+        return m_peer.start(QStringLiteral("https_server.py"),
+                            {QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--cert"),
+                             caDir() + cert + QStringLiteral(".pem"), QStringLiteral("--key"),
+                             caDir() + cert + QStringLiteral(".key"), QStringLiteral("--page"), f.fileName(),
+                             QStringLiteral("--log"), m_dir.filePath(QStringLiteral("requests.log")),
+                             QStringLiteral("--status"), QString::number(status)},
+                            "HTTPS");
     }
 
     QString url(const QString& path) const { return QStringLiteral("https://127.0.0.1:%1%2").arg(m_port).arg(path); }
@@ -71,7 +45,7 @@ public:
     }
 
 private:
-    QProcess m_process;
     QTemporaryDir m_dir;
+    PeerProcess m_peer; // stops before its folder goes
     int m_port = 0;
 };
