@@ -29,25 +29,35 @@ QString qtFilter(const QString& filter)
     return out.join(QStringLiteral(";;"));
 }
 
+QMessageBox::StandardButton showBox(QWidget* parent, QMessageBox::Icon icon, const PromptRequest& r,
+                                    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton byDefault)
+{
+    QMessageBox box(icon, QStringLiteral("QENTA-Prüfungen"), r.text, buttons, parent);
+    box.setDefaultButton(byDefault);
+    if (!r.informative.isEmpty())
+        box.setInformativeText(r.informative);
+    if (!r.details.isEmpty())
+        box.setDetailedText(r.details);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
 PromptAnswer showDialog(QWidget* parent, const PromptRequest& r)
 {
-    const QString title = QStringLiteral("QENTA-Prüfungen");
     PromptAnswer answer;
     switch (r.kind) {
     case PromptRequest::Kind::Information:
-        QMessageBox::information(parent, title, r.text);
+        showBox(parent, QMessageBox::Information, r, QMessageBox::Ok, QMessageBox::Ok);
         break;
     case PromptRequest::Kind::Error:
-        QMessageBox::critical(parent, title, r.text);
+        showBox(parent, QMessageBox::Critical, r, QMessageBox::Ok, QMessageBox::Ok);
         break;
     case PromptRequest::Kind::Confirm:
-        answer.accepted = QMessageBox::question(parent, title, r.text,
-                                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        answer.accepted = showBox(parent, QMessageBox::Question, r, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                           == QMessageBox::Yes;
         break;
     case PromptRequest::Kind::ConfirmDelete:
-        answer.accepted = QMessageBox::question(parent, title, r.text,
-                                                QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
+        answer.accepted = showBox(parent, QMessageBox::Question, r, QMessageBox::Ok | QMessageBox::Cancel,
+                                  QMessageBox::Cancel)
                           == QMessageBox::Ok;
         break;
     case PromptRequest::Kind::OpenFile: {
@@ -72,30 +82,31 @@ PromptAnswer Prompts::ask(QWidget* parent, const PromptRequest& request)
     return showDialog(parent, request);
 }
 
-void Prompts::information(QWidget* parent, const QString& text)
+void Prompts::information(QWidget* parent, const QString& text, const QString& details)
 {
-    ask(parent, {PromptRequest::Kind::Information, text, {}, {}, {}});
+    ask(parent, {PromptRequest::Kind::Information, text, {}, {}, {}, {}, details});
 }
 
-void Prompts::error(QWidget* parent, const QString& text)
+void Prompts::error(QWidget* parent, const QString& text, const QString& details)
 {
-    ask(parent, {PromptRequest::Kind::Error, text, {}, {}, {}});
+    ask(parent, {PromptRequest::Kind::Error, text, {}, {}, {}, {}, details});
 }
 
 bool Prompts::confirm(QWidget* parent, const QString& text)
 {
-    return ask(parent, {PromptRequest::Kind::Confirm, text, {}, {}, {}}).accepted;
+    return ask(parent, {PromptRequest::Kind::Confirm, text, {}, {}, {}, {}, {}}).accepted;
 }
 
-bool Prompts::confirmDelete(QWidget* parent)
+bool Prompts::confirmDelete(QWidget* parent, const QString& informative)
 {
-    return ask(parent, {PromptRequest::Kind::ConfirmDelete, QStringLiteral("Delete record?"), {}, {}, {}}).accepted;
+    return ask(parent, {PromptRequest::Kind::ConfirmDelete, QStringLiteral("Delete record?"), {}, {}, {}, informative, {}})
+        .accepted;
 }
 
 QString Prompts::openFileName(QWidget* parent, const QString& folder, const QString& filter,
                               const QString& proposedName)
 {
-    const PromptAnswer a = ask(parent, {PromptRequest::Kind::OpenFile, QString(), folder, filter, proposedName});
+    const PromptAnswer a = ask(parent, {PromptRequest::Kind::OpenFile, QString(), folder, filter, proposedName, {}, {}});
     return a.accepted ? a.path : QString();
 }
 

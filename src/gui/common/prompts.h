@@ -24,6 +24,8 @@ struct PromptRequest
     QString folder;   // OpenFile: start folder
     QString filter;   // OpenFile: filter such as "Datenbank|*.db"
     QString fileName; // OpenFile: proposed file name
+    QString informative; // a second, smaller line below the text (what a deletion takes with it)
+    QString details;     // the box's details, shown on request (the cause of a failure)
 };
 
 struct PromptAnswer
@@ -35,10 +37,11 @@ struct PromptAnswer
 class Prompts final
 {
 public:
-    static void information(QWidget* parent, const QString& text);
-    static void error(QWidget* parent, const QString& text);
+    static void information(QWidget* parent, const QString& text, const QString& details = {});
+    static void error(QWidget* parent, const QString& text, const QString& details = {});
     static bool confirm(QWidget* parent, const QString& text);
-    static bool confirmDelete(QWidget* parent);
+    // "Delete record?" with OK / Cancel; informative says what goes with the record.
+    static bool confirmDelete(QWidget* parent, const QString& informative = {});
     // filter in the "Name|*.ext" form; returns the chosen path or an empty text.
     static QString openFileName(QWidget* parent, const QString& folder, const QString& filter,
                                 const QString& proposedName);

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -121,6 +122,11 @@ public:
     void clearFilter();
     bool isFiltered() const { return !m_filterColumn.isEmpty(); }
 
+    // What deleting the current row takes with it, in German, for the delete confirmation of
+    // navigators and grids (e.g. the exam's title, date and number of entries). Empty: nothing.
+    void setDeleteDescription(std::function<QString()> describe) { m_describeDelete = std::move(describe); }
+    QString deleteDescription() const { return m_describeDelete && !isEmpty() ? m_describeDelete() : QString(); }
+
     // Runs one statement with bound values on the dataset's connection; the rows of the dataset
     // are not touched. Returns the number of rows affected.
     int exec(const QString& sql, const QVariantList& values = {});
@@ -199,6 +205,8 @@ private:
 
     QString m_filterColumn;
     QString m_filterPattern;
+
+    std::function<QString()> m_describeDelete;
 };
 
 } // namespace qenta::ui

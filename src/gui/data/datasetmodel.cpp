@@ -144,7 +144,7 @@ private:
         if (!ds || !ds->isActive() || ds->isEmpty() || !ds->canModify())
             return;
         guarded(m_view->window(), [&] {
-            if (Prompts::confirmDelete(m_view->window()))
+            if (Prompts::confirmDelete(m_view->window(), ds->deleteDescription()))
                 ds->remove();
         });
     }

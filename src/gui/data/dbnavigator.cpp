@@ -102,7 +102,7 @@ void DbNavigator::run(Button which)
             ds->insert();
             break;
         case Button::Delete:
-            if (!ds->isEmpty() && qenta::ui::Prompts::confirmDelete(window()))
+            if (!ds->isEmpty() && qenta::ui::Prompts::confirmDelete(window(), ds->deleteDescription()))
                 ds->remove();
             break;
         case Button::Edit:
