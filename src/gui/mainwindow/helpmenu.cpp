@@ -2,33 +2,15 @@
 
 #include "app/appcontext.h"
 #include "common/prompts.h"
+#include "common/shell.h"
 #include "store/settings.h"
 #include "tform2.h"
 #include "update/updatecheck.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 
 namespace qenta::ui {
-
-namespace {
-
-std::function<void(const QUrl&)>& shellOpener()
-{
-    static std::function<void(const QUrl&)> opener;
-    return opener;
-}
-
-void openWithShell(const QUrl& url)
-{
-    if (shellOpener())
-        shellOpener()(url);
-    else
-        QDesktopServices::openUrl(url);
-}
-
-} // namespace
 
 void runUpdateCheck(QAction* menuItem11, QWidget* parent)
 {
@@ -69,11 +51,6 @@ void openManual()
 void showInfoWindow(TForm2& info)
 {
     info.exec();
-}
-
-void setShellOpener(std::function<void(const QUrl&)> opener)
-{
-    shellOpener() = std::move(opener);
 }
 
 } // namespace qenta::ui

@@ -1,9 +1,5 @@
 #pragma once
 
-#include <QUrl>
-
-#include <functional>
-
 class QAction;
 class QWidget;
 
@@ -24,8 +20,5 @@ void openProgramPage();
 void openManual();
 // "Hilfe" -> "Info": the info window, modally.
 void showInfoWindow(TForm2& info);
-
-// Test hook: receives the addresses instead of the desktop; an empty function restores it.
-void setShellOpener(std::function<void(const QUrl&)> opener);
 
 } // namespace qenta::ui

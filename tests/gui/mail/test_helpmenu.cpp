@@ -2,6 +2,7 @@
 
 #include "app/appcontext.h"
 #include "common/prompts.h"
+#include "common/shell.h"
 #include "mainwindow/helpmenu.h"
 #include "mainwindow/tform2.h"
 #include "store/settings.h"

@@ -1,0 +1,30 @@
+#include "shell.h"
+
+#include <QDesktopServices>
+
+namespace qenta::ui {
+
+namespace {
+
+std::function<void(const QUrl&)>& shellOpener()
+{
+    static std::function<void(const QUrl&)> opener;
+    return opener;
+}
+
+} // namespace
+
+void openWithShell(const QUrl& url)
+{
+    if (shellOpener())
+        shellOpener()(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+void setShellOpener(std::function<void(const QUrl&)> opener)
+{
+    shellOpener() = std::move(opener);
+}
+
+} // namespace qenta::ui
