@@ -1,5 +1,6 @@
 #include "inputchecks.h"
 
+#include <QDate>
 #include <QRegularExpression>
 
 namespace qenta::checks {
@@ -39,7 +40,9 @@ int ibanRemainder(const QString& text)
     if (iban >= 0)
         s.remove(iban, 4);
 
-    s = s.mid(4) + s.left(4);
+    // The first four characters go to the end; a shorter text is appended whole and then loses
+    // its first four characters, which leaves it shorter still (or empty).
+    s = (s + s.left(4)).mid(4);
     if (s.isEmpty())
         return 0;
 
@@ -67,6 +70,14 @@ int ibanRemainder(const QString& text)
         remainder = piece.toLongLong() % 97;
     }
     return static_cast<int>(remainder);
+}
+
+bool isValidDate(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral(R"(^\d{2}\.\d{2}\.\d{4}$)"));
+    if (!form.match(text).hasMatch())
+        return false;
+    return QDate(text.mid(6, 4).toInt(), text.mid(3, 2).toInt(), text.left(2).toInt()).isValid();
 }
 
 } // namespace qenta::checks

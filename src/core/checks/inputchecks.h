@@ -15,8 +15,13 @@ bool isValidIban(const QString& text);
 // after the letters have been replaced.
 int ibanRemainder(const QString& text);
 
+// True for a real calendar date written dd.mm.yyyy (two-digit day and month, four-digit year,
+// full stops between, nothing else): the form the exam list sorts by and file names are made of.
+bool isValidDate(const QString& text);
+
 // Messages of the field checks on leaving.
 inline constexpr auto invalidEmailText = "Mailadresse ist nicht gültig !";
 inline constexpr auto invalidIbanText = "IBAN ist nicht gültig !";
+inline constexpr auto invalidDateText = "Datum ist nicht gültig (TT.MM.JJJJ) !";
 
 } // namespace qenta::checks

@@ -76,6 +76,8 @@ QString fieldCheckMessage(const QString& kind, const QString& text)
         return checks::isValidEmail(text) ? QString() : QString::fromUtf8(checks::invalidEmailText);
     if (kind == QLatin1String("iban"))
         return checks::isValidIban(text) ? QString() : QString::fromUtf8(checks::invalidIbanText);
+    if (kind == QLatin1String("date"))
+        return checks::isValidDate(text) ? QString() : QString::fromUtf8(checks::invalidDateText);
     throw Error(QStringLiteral("Unbekannte Eingabeprüfung \"%1\".").arg(kind));
 }
 
@@ -89,7 +91,7 @@ void installFieldChecks(QWidget* root)
         if (!kind.isValid() || field->property(installedMark).toBool())
             continue;
         const QString name = kind.toString();
-        if (name != QLatin1String("email") && name != QLatin1String("iban"))
+        if (name != QLatin1String("email") && name != QLatin1String("iban") && name != QLatin1String("date"))
             throw Error(QStringLiteral("Das Feld \"%1\" hat die unbekannte Eingabeprüfung \"%2\".")
                             .arg(field->objectName(), name));
         new FieldCheck(field, name);

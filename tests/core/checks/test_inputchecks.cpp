@@ -22,6 +22,8 @@ private Q_SLOTS:
         QTest::newRow("tabs") << "DE89\t3704\t0044\t0532\t0130\t00" << false;
         QTest::newRow("blanks only") << "   " << false;
         QTest::newRow("0001") << "0001" << true;
+        QTest::newRow("one digit") << "1" << false;
+        QTest::newRow("two digits") << "12" << false;
         QTest::newRow("umlaut") << "DE89 3704 0044 0532 0130 0Ä" << false;
     }
     void iban()
@@ -36,7 +38,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("remainder");
         QTest::newRow("empty") << "" << 0;
-        QTest::newRow("short") << "12" << 12;
+        // Fewer than four characters: appended whole, then the first four deleted.
+        QTest::newRow("one character") << "1" << 0;
+        QTest::newRow("two characters") << "12" << 0;
+        QTest::newRow("three characters") << "A01" << 1;
+        QTest::newRow("three digits") << "123" << 23;
         QTest::newRow("not a digit") << "DE89.370" << 0;
         QTest::newRow("valid") << "DE89370400440532013000" << 1;
         QTest::newRow("check 88") << "DE88370400440532013000" << 0;
@@ -69,6 +75,30 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, valid);
         QCOMPARE(checks::isValidEmail(text), valid);
+    }
+
+    void date_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("ordinary") << "05.03.2024" << true;
+        QTest::newRow("leap day") << "29.02.2024" << true;
+        QTest::newRow("no leap day") << "29.02.2025" << false;
+        QTest::newRow("31 February") << "31.02.2025" << false;
+        QTest::newRow("month 13") << "01.13.2025" << false;
+        QTest::newRow("one digit") << "1" << false;
+        QTest::newRow("short day") << "5.3.2024" << false;
+        QTest::newRow("two-digit year") << "05.03.24" << false;
+        QTest::newRow("other separator") << "05-03-2024" << false;
+        QTest::newRow("blank after") << "05.03.2024 " << false;
+        QTest::newRow("year 0") << "01.01.0000" << false;
+        QTest::newRow("arabic digits") << QString::fromUtf8("٠٥.٠٣.٢٠٢٤") << false;
+    }
+    void date()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QCOMPARE(checks::isValidDate(text), valid);
     }
 };
 
