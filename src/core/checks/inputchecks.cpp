@@ -74,7 +74,7 @@ int ibanRemainder(const QString& text)
 
 bool isValidDate(const QString& text)
 {
-    static const QRegularExpression form(QStringLiteral(R"(^\d{2}\.\d{2}\.\d{4}$)"));
+    static const QRegularExpression form(QStringLiteral(R"(^[0-9]{2}\.[0-9]{2}\.[0-9]{4}$)"));
     if (!form.match(text).hasMatch())
         return false;
     return QDate(text.mid(6, 4).toInt(), text.mid(3, 2).toInt(), text.left(2).toInt()).isValid();
