@@ -8,7 +8,6 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTimer>
 
 namespace qenta::ui {
 
@@ -31,29 +30,26 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != m_field || event->type() != QEvent::FocusOut || s_checkRunning || m_pending)
+        if (watched != m_field || event->type() != QEvent::FocusOut || s_checkRunning)
             return false;
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
             return false;
-        if (fieldCheckMessage(m_kind, m_field->text()).isEmpty())
-            return false;
-        // The message waits until the focus has settled on the new widget; taking it back from
-        // inside the focus change would be undone by the rest of that change.
-        m_pending = true;
-        QTimer::singleShot(0, this, [this] { complain(); });
+        // Judged and reported right here, before whatever took the focus acts: a click into a
+        // list has not yet moved to another record, a button has not yet closed the window.
+        const QString message = fieldCheckMessage(m_kind, m_field->text());
+        if (!message.isEmpty())
+            complain(message);
         return false;
     }
 
 private:
-    void complain()
+    void complain(const QString& message)
     {
-        m_pending = false;
-        const QString message = fieldCheckMessage(m_kind, m_field->text());
-        if (message.isEmpty())
-            return;
         s_checkRunning = true;
         Prompts::information(m_field->window(), message);
+        // Taking the focus back inside the focus change is safe: the widget that was about to
+        // get it is not given it any more once the field holds it again.
         if (m_field && m_field->isVisible()) {
             m_field->activateWindow();
             m_field->setFocus(Qt::OtherFocusReason);
@@ -63,7 +59,6 @@ private:
 
     QPointer<QLineEdit> m_field;
     QString m_kind;
-    bool m_pending = false;
 };
 
 } // namespace

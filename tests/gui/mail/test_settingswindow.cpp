@@ -62,6 +62,16 @@ private:
         QCoreApplication::processEvents();
     }
 
+    PromptAnswer answer(const PromptRequest& r) const
+    {
+        PromptAnswer a;
+        if (r.kind == PromptRequest::Kind::OpenFile) {
+            a.path = m_nextPath;
+            a.accepted = !m_nextPath.isEmpty();
+        }
+        return a;
+    }
+
     int count(const QString& text) { return int(Prompts::loggedTexts().count(text)); }
 
 private slots:
@@ -71,14 +81,7 @@ private slots:
         app::setProgramFolder(m_folder.path());
         qputenv("QENTA_EXTRA_CA", (SmtpPeer::caDir() + QStringLiteral("ca.pem")).toUtf8());
         app::reloadDeployment();
-        Prompts::setHook([this](const PromptRequest& r) {
-            PromptAnswer a;
-            if (r.kind == PromptRequest::Kind::OpenFile) {
-                a.path = m_nextPath;
-                a.accepted = !m_nextPath.isEmpty();
-            }
-            return a;
-        });
+        Prompts::setHook([this](const PromptRequest& r) { return answer(r); });
     }
 
     void init()
@@ -153,6 +156,27 @@ private slots:
         QVERIFY(Prompts::log().isEmpty());
         child<QPushButton>("Button2")->click();
         QCOMPARE(store::settings().sender, QString());
+    }
+
+    // The save button takes the focus with the mouse press: the warning comes while the window is
+    // still open, and saving goes on with the text as typed.
+    void senderCheckBeforeSaveButtonCloses()
+    {
+        bool openAtWarning = false;
+        Prompts::setHook([&](const PromptRequest& r) {
+            openAtWarning = m_form->isVisible();
+            return answer(r);
+        });
+        edit("Edit7")->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(edit("Edit7")->hasFocus());
+        QTest::keyClicks(edit("Edit7"), QStringLiteral("Versand@LG"));
+        auto* save = child<QPushButton>("Button2");
+        QTest::mouseClick(save, Qt::LeftButton);
+        Prompts::setHook([this](const PromptRequest& r) { return answer(r); });
+
+        QCOMPARE(Prompts::loggedTexts(), QStringList{QStringLiteral("Mailadresse ist nicht gültig !")});
+        QVERIFY(openAtWarning);
+        QCOMPARE(store::settings().sender, QStringLiteral("Versand@LG"));
     }
 
     void storedPortIsShownAndKept_data()

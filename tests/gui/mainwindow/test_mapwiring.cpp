@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 
 using namespace Qt::StringLiterals;
 using testhost::addEntry;
@@ -26,6 +27,7 @@ private slots:
     void takeMapStoresPicture();
     void fieldLeftWithInvalidText_data();
     void fieldLeftWithInvalidText();
+    void fieldLeftByClickIntoExamList();
 };
 
 namespace {
@@ -154,6 +156,38 @@ void TestMapWiring::fieldLeftWithInvalidText()
     dataset->post();
     const QString table = dataset == host.entries ? u"MELDUNGEN"_s : u"PRUEFUNGEN"_s;
     QCOMPARE(scalar(u"select %1 from %2"_s.arg(column, table)).toString(), text);
+}
+
+void TestMapWiring::fieldLeftByClickIntoExamList()
+{
+    Host host;
+    const qint64 newer = addExam({{u"pruefung"_s, u"Herbst"_s}, {u"datum"_s, u"01.10.2025"_s}});
+    const qint64 older = addExam({{u"pruefung"_s, u"Frühjahr"_s}, {u"datum"_s, u"01.04.2025"_s}});
+    host.start();
+    host.showWindow();
+    QCOMPARE(host.exams->value(u"id"_s).toLongLong(), newer);
+
+    // The warning must come while the exam that was typed into is still current.
+    QList<qint64> currentAtWarning;
+    Prompts::setHook([&](const qenta::ui::PromptRequest&) {
+        currentAtWarning << host.exams->value(u"id"_s).toLongLong();
+        return qenta::ui::PromptAnswer{};
+    });
+    host.child<QTabWidget>("PageControl1")->setCurrentWidget(host.child<QWidget>("TabSheet3"));
+    auto* edit = host.child<QLineEdit>("DBEdit77");
+    typeInto(edit, u"stelle@Verein.de"_s);
+    Prompts::clearLog();
+
+    auto* grid = host.child<QTableView>("DBGrid1");
+    const QRect second = grid->visualRect(grid->model()->index(1, 1));
+    QVERIFY(second.isValid());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, second.center());
+
+    QCOMPARE(Prompts::loggedTexts(), QStringList{u"Mailadresse ist nicht gültig !"_s});
+    QCOMPARE(currentAtWarning, QList<qint64>{newer});
+    // Storing is never blocked: the text went with its own exam.
+    QCOMPARE(scalar(u"select memail from PRUEFUNGEN where id = ?"_s, {newer}).toString(), u"stelle@Verein.de"_s);
+    QCOMPARE(scalar(u"select coalesce(memail, '') from PRUEFUNGEN where id = ?"_s, {older}).toString(), QString());
 }
 
 QTEST_MAIN(TestMapWiring)
