@@ -80,4 +80,24 @@ QString sentNotice(const QString& date)
     return QStringLiteral("Einladung wurde am ") + date + QStringLiteral(" versendet !!!");
 }
 
+QString examDeleteDescription(const QString& title, const QString& date, int entries)
+{
+    QString text = title.trimmed().isEmpty() ? QStringLiteral("Die Prüfung ohne Titel")
+                                             : QStringLiteral("Die Prüfung „%1“").arg(title.trimmed());
+    if (!date.trimmed().isEmpty())
+        text += QStringLiteral(" vom ") + date.trimmed();
+    if (entries <= 0)
+        return text + QStringLiteral(" wird gelöscht. Sie hat keine Meldungen.");
+    if (entries == 1)
+        return text + QStringLiteral(" wird mit ihrer einen Meldung gelöscht.");
+    return text + QStringLiteral(" wird mit ihren %1 Meldungen gelöscht.").arg(entries);
+}
+
+QString entryDeleteDescription(const QString& dogName)
+{
+    if (dogName.trimmed().isEmpty())
+        return QStringLiteral("Die Meldung ohne Hundenamen wird gelöscht.");
+    return QStringLiteral("Die Meldung des Hundes „%1“ wird gelöscht.").arg(dogName.trimmed());
+}
+
 } // namespace qenta::exam

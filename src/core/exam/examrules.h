@@ -49,4 +49,9 @@ QStringList orderItems(int count);
 // "Einladung wurde am " + date + " versendet !!!"
 QString sentNotice(const QString& date);
 
+// Informative text of the delete confirmation: which exam goes, with how many entries.
+QString examDeleteDescription(const QString& title, const QString& date, int entries);
+// Informative text of the delete confirmation of an entry: the dog's name.
+QString entryDeleteDescription(const QString& dogName);
+
 } // namespace qenta::exam

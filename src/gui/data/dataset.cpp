@@ -727,13 +727,19 @@ void Dataset::remove()
         return;
     }
     emit beforeDelete();
-    if (m_state == State::Edit)
-        cancel();
-    Record* r = currentRecord();
-    const int idColumn = columnIndex(QStringLiteral("id"));
-    if (idColumn < 0 || r->values[idColumn].isNull())
-        throw Error(QStringLiteral("Der Datensatz hat keine id und kann nicht gelöscht werden."));
-    exec(QStringLiteral("DELETE FROM ") + quoted(m_table) + QStringLiteral(" WHERE id = ?"), {r->values[idColumn]});
+    Record* r = nullptr;
+    try {
+        if (m_state == State::Edit)
+            cancel();
+        r = currentRecord();
+        const int idColumn = columnIndex(QStringLiteral("id"));
+        if (idColumn < 0 || r->values[idColumn].isNull())
+            throw Error(QStringLiteral("Der Datensatz hat keine id und kann nicht gelöscht werden."));
+        exec(QStringLiteral("DELETE FROM ") + quoted(m_table) + QStringLiteral(" WHERE id = ?"), {r->values[idColumn]});
+    } catch (...) {
+        emit deleteFailed();
+        throw;
+    }
 
     const int row = m_current;
     m_reshaping = true;

@@ -32,7 +32,8 @@ bool wildcardMatch(const QString& pattern, const QString& text);
 //   move:    [beforePost, afterPost when changes were pending], afterScroll
 //   insert:  [pending changes posted], beforeInsert, afterInsert, afterScroll
 //   post:    beforePost (values may still be set here), afterPost
-//   remove:  beforeDelete, afterDelete, afterScroll (when a row is left)
+//   remove:  beforeDelete, afterDelete, afterScroll (when a row is left);
+//            beforeDelete, deleteFailed when the row could not be deleted
 //   cancel of an insert: afterScroll (the row that was current before becomes current again)
 //   refresh: afterScroll (when there is a row)
 // stateChanged and valuesChanged tell bound controls to update; valuesChanged comes whenever the
@@ -140,6 +141,9 @@ signals:
     void afterPost();
     void beforeDelete();
     void afterDelete();
+    // The deletion announced by beforeDelete did not happen (the database refused it); the
+    // operation's error follows to the caller.
+    void deleteFailed();
     void stateChanged(qenta::ui::Dataset::State state);
     void valuesChanged();
 

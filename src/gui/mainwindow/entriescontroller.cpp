@@ -5,6 +5,7 @@
 #include "app/error.h"
 #include "common/guarded.h"
 #include "data/dataset.h"
+#include "exam/examrules.h"
 #include "windowstatecontroller.h"
 
 #include <QFocusEvent>
@@ -24,6 +25,7 @@ EntriesController::EntriesController(Ui::TForm1* ui, Dataset* exams, Dataset* en
     , m_window(window)
 {
     // The list itself.
+    m_entries->setDeleteDescription([this] { return exam::entryDeleteDescription(m_entries->text(QStringLiteral("name"))); });
     connect(m_entries, &Dataset::afterInsert, this, &EntriesController::zQuery3AfterInsert);
     // A "before" handler aborts the save by throwing, so it is not guarded here.
     connect(m_entries, &Dataset::beforePost, this, &EntriesController::zQuery3BeforePost);

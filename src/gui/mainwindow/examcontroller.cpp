@@ -4,6 +4,7 @@
 #include "common/guarded.h"
 #include "data/dataset.h"
 #include "entriescontroller.h"
+#include "exam/examrules.h"
 #include "windowstatecontroller.h"
 
 #include "ui_tform1.h"
@@ -11,7 +12,7 @@
 #include <QApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QTimer>
+#include <QSqlQuery>
 
 namespace qenta::ui {
 
@@ -56,6 +57,11 @@ ExamController::ExamController(Ui::TForm1* ui, Dataset* exams, Dataset* single, 
     connect(m_exams, &Dataset::beforeInsert, this, &ExamController::ZQuery1BeforeInsert);
     connect(m_exams, &Dataset::beforeDelete, this, &ExamController::ZQuery1BeforeDelete);
     connect(m_exams, &Dataset::afterDelete, this, run(&ExamController::ZQuery1AfterDelete));
+    connect(m_exams, &Dataset::deleteFailed, this, [this] {
+        if (m_deleteTransaction)
+            rollBackDelete();
+    });
+    m_exams->setDeleteDescription([this] { return deleteDescription(); });
     connect(m_ui->DBEdit81, &QLineEdit::textChanged, this, run(&ExamController::DBEdit81Change));
     connect(m_ui->DBComboBox1, &QComboBox::activated, this, run(&ExamController::DBComboBox1Change));
     connect(m_ui->Button26, &QPushButton::clicked, this, run(&ExamController::Button26Click));
@@ -88,16 +94,9 @@ void ExamController::ZQuery1BeforeDelete()
     m_deletedId = m_ui->DBEdit81->text();
     if (m_deleteTransaction)
         rollBackDelete();
-    // The exam row and its entries go in one transaction. When the exam's own DELETE fails, no
-    // AfterDelete follows: the queued check below rolls the open transaction back once the
-    // failed operation has returned.
+    // The exam row and its entries go in one transaction, committed by AfterDelete. When the
+    // exam's own DELETE fails, no AfterDelete follows and deleteFailed rolls it back.
     m_deleteTransaction = QSqlDatabase::database(m_exams->connectionName(), false).transaction();
-    if (m_deleteTransaction) {
-        QTimer::singleShot(0, this, [this] {
-            if (m_deleteTransaction)
-                rollBackDelete();
-        });
-    }
 }
 
 void ExamController::rollBackDelete()
@@ -130,6 +129,25 @@ void ExamController::ZQuery1AfterDelete()
         throw;
     }
     m_entries->open();
+    // No exam left: nothing of the deleted one may stay on screen.
+    if (m_exams->isEmpty())
+        ZQuery1AfterScroll();
+}
+
+QString ExamController::deleteDescription() const
+{
+    int count = 0;
+    bool ok = false;
+    const qlonglong id = m_exams->value(QStringLiteral("id")).toLongLong(&ok);
+    if (ok) {
+        QSqlQuery q(QSqlDatabase::database(m_exams->connectionName(), false));
+        q.prepare(QStringLiteral("Select Count(*) from MELDUNGEN where pruefung = ?"));
+        q.addBindValue(id);
+        if (q.exec() && q.next())
+            count = q.value(0).toInt();
+    }
+    return exam::examDeleteDescription(m_exams->text(QStringLiteral("pruefung")), m_exams->text(QStringLiteral("datum")),
+                                       count);
 }
 
 void ExamController::DBEdit81Change()

@@ -46,6 +46,7 @@ public:
 private:
     void onFocusChanged(QWidget* old, QWidget* now);
     void rollBackDelete();
+    QString deleteDescription() const;
 
     Ui::TForm1* m_ui;
     Dataset* m_exams;

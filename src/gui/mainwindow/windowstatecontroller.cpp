@@ -68,7 +68,8 @@ void WindowStateController::checkliste()
     const QString type = examText(u"pruefungart"_s);
     const QString pdf = exam::invitationPdfPath(
         app::programFolder(), exam::examFileStem(type, examText(u"port"_s), examText(u"datum"_s)));
-    const bool invitationMade = QFileInfo(pdf).isFile();
+    const bool hasExam = m_exams->isActive() && !m_exams->isEmpty();
+    const bool invitationMade = hasExam && QFileInfo(pdf).isFile();
     m_ui->CheckBox9->setChecked(invitationMade);
     setTabVisible(m_ui->PageControl1, m_ui->TabSheet16, invitationMade);
     m_ui->Button14->setVisible(invitationMade);
@@ -122,7 +123,8 @@ void WindowStateController::checkliste()
     QComboBox* recipients = m_ui->ComboBox1;
     const QString chosen = recipients->currentText();
     recipients->clear();
-    recipients->addItems(exam::judgeGroupItems(person(u"m"_s), judges));
+    if (hasExam)
+        recipients->addItems(exam::judgeGroupItems(person(u"m"_s), judges));
     recipients->setCurrentIndex(recipients->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive));
     recipients->setEditText(chosen);
 

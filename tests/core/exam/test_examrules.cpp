@@ -108,6 +108,17 @@ private Q_SLOTS:
         QCOMPARE(orderItems(4), QStringList({"1", "2", "3", "4"}));
         QCOMPARE(sentNotice("12.04.2024"), QString("Einladung wurde am 12.04.2024 versendet !!!"));
     }
+
+    void deleteDescriptions()
+    {
+        QCOMPARE(examDeleteDescription("Herbst", "02.10.2024", 0),
+                 QString("Die Prüfung „Herbst“ vom 02.10.2024 wird gelöscht. Sie hat keine Meldungen."));
+        QCOMPARE(examDeleteDescription("Herbst", "", 1), QString("Die Prüfung „Herbst“ wird mit ihrer einen Meldung gelöscht."));
+        QCOMPARE(examDeleteDescription(" ", "02.10.2024", 12),
+                 QString("Die Prüfung ohne Titel vom 02.10.2024 wird mit ihren 12 Meldungen gelöscht."));
+        QCOMPARE(entryDeleteDescription("Asta vom Moor"), QString("Die Meldung des Hundes „Asta vom Moor“ wird gelöscht."));
+        QCOMPARE(entryDeleteDescription(""), QString("Die Meldung ohne Hundenamen wird gelöscht."));
+    }
 };
 
 

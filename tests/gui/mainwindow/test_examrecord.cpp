@@ -3,7 +3,9 @@
 #include "data/dataset.h"
 #include "data/dbnavigator.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -157,7 +159,11 @@ private slots:
         QVERIFY(p.selectExam(doomed));
         QCOMPARE(p.w->ZQuery3()->recordCount(), 3);
         p.find<DbNavigator>(u"DBNavigator1"_s)->button(DbNavigator::Button::Delete)->click();
-        QTest::qWait(20); // the queued clean-up of the delete transaction
+        // The question stays as it is; below it, what goes with the exam.
+        const auto& asked = fixture::Prompts::log().constLast();
+        QCOMPARE(asked.kind, fixture::PromptRequest::Kind::ConfirmDelete);
+        QCOMPARE(asked.text, u"Delete record?"_s);
+        QCOMPARE(asked.informative, u"Die Prüfung „Weg“ vom 02.10.2024 wird mit ihren 3 Meldungen gelöscht."_s);
         QCOMPARE(p.entriesOf(doomed), confirm ? 0 : 3);
         QCOMPARE(p.entriesOf(other), 2);
         QCOMPARE(fixture::count(p.db, u"select count(*) from PRUEFUNGEN"_s), confirm ? 1 : 2);
@@ -167,17 +173,76 @@ private slots:
         QCOMPARE(fixture::count(p.db, u"select count(*) from VERSION"_s), 2); // nothing left uncommitted
     }
 
+    // The two steps stay one transaction even when an event loop runs between them (a message
+    // box, say): a failing second step takes the first back.
+    void deleteIsOneTransactionAcrossEventLoops_data()
+    {
+        QTest::addColumn<QString>("blockedTable");
+        QTest::newRow("entries refused") << u"MELDUNGEN"_s;
+        QTest::newRow("exam refused") << u"PRUEFUNGEN"_s;
+    }
+
+    void deleteIsOneTransactionAcrossEventLoops()
+    {
+        QFETCH(QString, blockedTable);
+        qlonglong doomed = 0;
+        Program p([&](const QString& db) {
+            doomed = fixture::addExam(db, u"Weg"_s, u"02.10.2024"_s);
+            fixture::addExam(db, u"Bleibt"_s, u"01.10.2024"_s);
+            fixture::addEntries(db, doomed, 3);
+            fixture::exec(db, u"create trigger sperre before delete on "_s + blockedTable
+                                  + u" begin select raise(abort, 'gesperrt'); end"_s);
+        });
+        QVERIFY(p.selectExam(doomed));
+        QObject::connect(p.exams(), &Dataset::beforeDelete, p.w.get(), [] { QTest::qWait(30); });
+        fixture::Prompts::clearLog();
+        p.find<DbNavigator>(u"DBNavigator1"_s)->button(DbNavigator::Button::Delete)->click();
+        QTest::qWait(30);
+
+        QCOMPARE(fixture::Prompts::log().constLast().kind, fixture::PromptRequest::Kind::Error);
+        QVERIFY(fixture::Prompts::log().constLast().text.contains(u"gesperrt"_s));
+        QCOMPARE(fixture::count(p.db, u"select count(*) from PRUEFUNGEN where id = ?"_s, {doomed}), 1);
+        QCOMPARE(p.entriesOf(doomed), 3);
+        QVERIFY(p.exams()->locateId(doomed));
+        // Nothing is left open: a later write through the program's connection is committed.
+        QVERIFY(QSqlDatabase::database(u"ZConnection1"_s).exec(u"insert into VERSION (dbversion) values ('x')"_s).isActive());
+        QCOMPARE(fixture::count(p.db, u"select count(*) from VERSION"_s), 2);
+    }
+
     void deleteOnlyExam()
     {
         qlonglong only = 0;
         Program p([&](const QString& db) {
             only = fixture::addExam(db, u"Einzig"_s, u"02.10.2024"_s);
+            fixture::exec(db, u"update PRUEFUNGEN set pruefungart = 'JP', port = 'Au', plname = 'Maier', "
+                              "plvorname = 'Eva', plemail = 'eva@example.org', mname = 'Stelle', tmaildate = '01.09.2024', "
+                              "rmaildate = '02.09.2024' where id = ?"_s,
+                          {only});
             fixture::addEntries(db, only, 2);
         });
+        QFile pdf(p.env.programFolder + u"PDF/Einladung_JP_Au_02_10_2024.pdf"_s);
+        QVERIFY(pdf.open(QIODevice::WriteOnly));
+        pdf.close();
+        p.exams()->refresh();
+        auto* tabs = p.find<QTabWidget>(u"PageControl1"_s);
+        auto* mailTab = p.find<QWidget>(u"TabSheet16"_s);
+        QVERIFY(tabs->isTabVisible(tabs->indexOf(mailTab)));
+        QVERIFY(p.find<QCheckBox>(u"CheckBox1"_s)->isChecked());
+
         p.find<DbNavigator>(u"DBNavigator1"_s)->button(DbNavigator::Button::Delete)->click();
         QCOMPARE(p.exams()->recordCount(), 0);
         QCOMPARE(p.w->ZQuery3()->recordCount(), 0);
         QCOMPARE(fixture::count(p.db, u"select count(*) from MELDUNGEN"_s), 0);
+
+        // Nothing of the deleted exam stays on screen.
+        QVERIFY(!tabs->isTabVisible(tabs->indexOf(mailTab)));
+        QVERIFY(p.find<QWidget>(u"Button14"_s)->isHidden());
+        for (const char* name : {"CheckBox1", "CheckBox6", "CheckBox7", "CheckBox9"})
+            QVERIFY2(!p.find<QCheckBox>(QString::fromLatin1(name))->isChecked(), name);
+        QVERIFY(p.find<QWidget>(u"Label119"_s)->isHidden());
+        QVERIFY(p.find<QWidget>(u"Label123"_s)->isHidden());
+        QCOMPARE(p.find<QComboBox>(u"ComboBox1"_s)->count(), 0);
+        QCOMPARE(p.find<QComboBox>(u"ComboBox1"_s)->currentText(), QString());
     }
 
     void copyKeepsEveryColumnButId()
