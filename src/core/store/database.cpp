@@ -3,6 +3,7 @@
 #include "app/error.h"
 #include "schema.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace qenta::store {
 
@@ -74,6 +80,39 @@ QString cause(const QSqlError& e)
     return e.databaseText().isEmpty() ? e.text() : e.databaseText();
 }
 
+QString creationPrefix(const QFileInfo& target)
+{
+    return QStringLiteral(".") + target.fileName() + QStringLiteral(".neu-");
+}
+
+// Removes what an interrupted creation of target left behind: its temporary files (and their
+// journals) that nobody has touched for a while.
+void removeStrayCreations(const QFileInfo& target)
+{
+    const QDir dir = target.absoluteDir();
+    const QString prefix = creationPrefix(target);
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const QFileInfoList strays = dir.entryInfoList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo& stray : strays)
+        if (stray.lastModified().toUTC() < before)
+            QFile::remove(stray.absoluteFilePath());
+}
+
+// Makes a new file's directory entry durable, so that a power cut after the rename cannot
+// bring the old state back.
+void syncFolder(const QString& folder)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(folder);
+#endif
+}
+
 } // namespace
 
 bool createDatabaseIfMissing(const QString& path)
@@ -85,21 +124,40 @@ bool createDatabaseIfMissing(const QString& path)
         throw Error(QStringLiteral("Die Datenbank \"%1\" kann nicht angelegt werden: Der Ordner \"%2\" existiert nicht.")
                         .arg(path, QDir::toNativeSeparators(info.absolutePath())));
 
-    bool created = false;
+    // The new database is made complete in a file of its own beside the target and only then
+    // moved into place: an interrupted first start leaves no half-made file under that name.
+    removeStrayCreations(info);
+    const QString temporary = info.absoluteDir().filePath(
+        creationPrefix(info) + QUuid::createUuid().toString(QUuid::Id128).left(12));
     try {
-        ScopedConnection connection(path);
-        QSqlDatabase db = connection.db();
-        if (!db.open())
-            throw db.lastError();
-        created = QFileInfo::exists(path);
-        QStringList statements;
-        for (const Table& t : tables())
-            statements << createStatement(t);
-        execVersioned(db, statements, QStringLiteral("Insert into VERSION (dbversion) VALUES (?)"));
+        {
+            ScopedConnection connection(temporary);
+            QSqlDatabase db = connection.db();
+            if (!db.open())
+                throw db.lastError();
+            QStringList statements;
+            for (const Table& t : tables())
+                statements << createStatement(t);
+            execVersioned(db, statements, QStringLiteral("Insert into VERSION (dbversion) VALUES (?)"));
+        }
+        // Never replaces a file that appeared meanwhile.
+        QFile file(temporary);
+        if (!file.rename(path)) {
+            if (QFileInfo::exists(path)) {
+                QFile::remove(temporary);
+                return false;
+            }
+            throw Error(QStringLiteral("Die Datenbank \"%1\" kann nicht angelegt werden: %2").arg(path, file.errorString()));
+        }
+        syncFolder(info.absolutePath());
     } catch (const QSqlError& e) {
-        if (created)
-            QFile::remove(path);
+        QFile::remove(temporary);
+        QFile::remove(temporary + QStringLiteral("-journal"));
         throw Error(QStringLiteral("Die Datenbank \"%1\" kann nicht angelegt werden: %2").arg(path, cause(e)));
+    } catch (...) {
+        QFile::remove(temporary);
+        QFile::remove(temporary + QStringLiteral("-journal"));
+        throw;
     }
     return true;
 }

@@ -2,11 +2,18 @@
 #include "store/database.h"
 #include "store/schema.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace qenta;
 
@@ -287,6 +294,53 @@ private Q_SLOTS:
             QVERIFY2(e.text().contains(path) && e.text().contains("existiert nicht"), qPrintable(e.text()));
         }
         QVERIFY(!QFile::exists(path));
+    }
+
+    // A first start ended at any moment while the database is being made (a crash, a power cut, the
+    // user ending the process) leaves either no file of that name or a complete database: the next
+    // start can create or open it. The child creates databases one after another until killed.
+    void interruptedCreationLeavesNoHalfFile()
+    {
+        const QByteArray childFolder = qgetenv("QENTA_CREATE_LOOP_DIR");
+        if (!childFolder.isEmpty()) {
+            for (int i = 0;; ++i)
+                store::createDatabaseIfMissing(QString::fromLocal8Bit(childFolder) + "/db" + QString::number(i) + ".db");
+        }
+
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        int killedDuringWork = 0;
+        for (int round = 0; round < 12; ++round) {
+            QDir(folder.path()).removeRecursively();
+            QDir().mkpath(folder.path());
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("QENTA_CREATE_LOOP_DIR", folder.path());
+            child.setProcessEnvironment(env);
+            child.start(QCoreApplication::applicationFilePath(), {"interruptedCreationLeavesNoHalfFile"});
+            QVERIFY(child.waitForStarted());
+            // Let it come into its loop, then end it at an unpredictable point.
+            QElapsedTimer waited;
+            waited.start();
+            while (QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty() && waited.elapsed() < 10000)
+                QThread::usleep(200);
+            QThread::usleep(500 + QRandomGenerator::global()->bounded(40000));
+            child.kill();
+            QVERIFY(child.waitForFinished());
+
+            const QStringList databases = QDir(folder.path()).entryList({"*.db"}, QDir::Files);
+            killedDuringWork += QDir(folder.path()).entryList({".*.neu-*"}, QDir::Files | QDir::Hidden).isEmpty() ? 0 : 1;
+            for (const QString& name : databases) {
+                const auto check = store::checkAndUpgradeDatabase(folder.filePath(name));
+                QCOMPARE(check.foundVersion, QString::fromLatin1(store::currentDbVersion));
+            }
+            // The next start creates the database it did not finish.
+            const QString next = folder.filePath("db" + QString::number(databases.size()) + ".db");
+            QVERIFY(!QFileInfo::exists(next));
+            QVERIFY(store::createDatabaseIfMissing(next));
+            QCOMPARE(store::checkAndUpgradeDatabase(next).foundVersion, QString::fromLatin1(store::currentDbVersion));
+        }
+        qInfo("killed in the middle of a creation in %d of 12 rounds", killedDuringWork);
     }
 
     void statusTexts()
