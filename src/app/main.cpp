@@ -6,9 +6,6 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    // Stable names: the map's tile cache lives in a folder derived from them.
-    QApplication::setOrganizationName(QStringLiteral("QENTA"));
-    QApplication::setApplicationName(QStringLiteral("QENTA-Pruefungen"));
     qenta::ui::installGermanTranslations(app);
     return qenta::ui::runProgram(app);
 }

@@ -13,9 +13,17 @@ std::unique_ptr<TForm1> createProgramWindows()
     return window;
 }
 
+void setUpApplication()
+{
+    // Stable names: the map's tile cache lives in a folder derived from them. No display name is
+    // set: the platform would append it to every caption ("Richter — QENTA-Prüfungen").
+    QApplication::setOrganizationName(QStringLiteral("QENTA"));
+    QApplication::setApplicationName(QStringLiteral("QENTA-Pruefungen"));
+}
+
 int runProgram(QApplication& app)
 {
-    QApplication::setApplicationDisplayName(QStringLiteral("QENTA-Prüfungen"));
+    setUpApplication();
     const std::unique_ptr<TForm1> window = createProgramWindows();
     window->showMaximized();
     return app.exec();

@@ -11,7 +11,11 @@ namespace qenta::ui {
 // then the settings, judges, registration offices, dogs and info windows, owned by it.
 std::unique_ptr<TForm1> createProgramWindows();
 
-// Start of the process: application title, the windows, the main window shown maximized, the
+// What the process sets on the application before the first window: names and nothing that would
+// change the windows' own captions in their title bars.
+void setUpApplication();
+
+// Start of the process: the application set up, the windows, the main window shown maximized, the
 // event loop.
 int runProgram(QApplication& app);
 
