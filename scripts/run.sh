@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Set up, build and start the program from its program folder.
+# Set up, build what running needs, and start the program from its program folder, as a user's
+# start would: a relative database path in QENTA.ini is then found beside the executable.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh -DQENTA_BUILD_TESTS=OFF
 build=${QENTA_BUILD_DIR:-build}
-exec "$build/app/qenta"
+cd "$build/app"
+exec ./qenta
