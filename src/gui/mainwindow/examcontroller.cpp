@@ -163,7 +163,9 @@ void ExamController::DBComboBox1Change()
 
 void ExamController::TabSheet1Exit()
 {
-    // Only an existing exam is stored here; a new one is stored by the user or by moving on.
+    // Leaving any page of the exam record ("Daten Prüfung", "Richter", "Meldestelle", "Einladung
+    // Text", the exam's fields of "Prüfungsergebnis") ends up here. Only an existing exam is
+    // stored; a new one is stored by the user or by moving on.
     if (m_exams->state() == Dataset::State::Edit)
         m_exams->post();
 }
@@ -173,10 +175,26 @@ void ExamController::Button26Click()
     copyCurrentRecord(m_exams);
 }
 
+QWidget* ExamController::examArea(QWidget* w) const
+{
+    if (!w)
+        return nullptr;
+    for (QWidget* page : {m_ui->TabSheet1, m_ui->TabSheet2, m_ui->TabSheet3, m_ui->TabSheet14})
+        if (page->isAncestorOf(w))
+            return page;
+    // On the result page only the exam's own fields (the day's figures) belong to the exam.
+    if (m_ui->TabSheet13->isAncestorOf(w) && w->property("dbSource").toString() == QLatin1String("ZQuery1"))
+        return m_ui->TabSheet13;
+    return nullptr;
+}
+
 void ExamController::onFocusChanged(QWidget* old, QWidget* now)
 {
     // Deactivating the window (now == nullptr) is not leaving the page.
-    if (!old || !now || !m_ui->TabSheet1->isAncestorOf(old) || m_ui->TabSheet1->isAncestorOf(now))
+    if (!old || !now)
+        return;
+    QWidget* left = examArea(old);
+    if (!left || left == examArea(now))
         return;
     guarded(m_window, [this] { TabSheet1Exit(); });
 }

@@ -45,6 +45,8 @@ public:
 
 private:
     void onFocusChanged(QWidget* old, QWidget* now);
+    // The page of the exam record that holds w, or nullptr when w edits no exam column.
+    QWidget* examArea(QWidget* w) const;
     void rollBackDelete();
     QString deleteDescription() const;
 

@@ -138,6 +138,51 @@ private slots:
         QCOMPARE(p.examText(id, u"puhrzeit"_s), inserting ? QString() : u"9:00"_s);
     }
 
+    // Every page of the exam record stores pending changes of an existing exam when the focus
+    // leaves it; moving within the page does not.
+    void leavingAnyExamPage_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("within"); // another control of the same area
+        QTest::addColumn<QString>("outside");
+        QTest::newRow("Richter") << u"TabSheet2"_s << u"DBEdit1"_s << u"plname"_s << u"DBEdit2"_s << u"DBGrid1"_s;
+        QTest::newRow("Meldestelle") << u"TabSheet3"_s << u"DBEdit71"_s << u"mname"_s << u"DBEdit77"_s << u"DBGrid1"_s;
+        QTest::newRow("Einladung Text") << u"TabSheet14"_s << u"DBMemo1"_s << u"mitteilung"_s << QString() << u"DBGrid1"_s;
+        QTest::newRow("figures of the results") << u"TabSheet9"_s << u"DBEdit111"_s << u"revier"_s << u"DBEdit112"_s
+                                                << u"DBComboBox3"_s;
+    }
+
+    void leavingAnyExamPage()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, field);
+        QFETCH(QString, column);
+        QFETCH(QString, within);
+        QFETCH(QString, outside);
+        qlonglong id = 0;
+        Program p([&](const QString& db) {
+            id = fixture::addExam(db, u"Herbst"_s, u"02.10.2024"_s);
+            fixture::addEntries(db, id, 1);
+        });
+        p.find<QTabWidget>(u"PageControl1"_s)->setCurrentWidget(p.find<QWidget>(page));
+        if (page == u"TabSheet9"_s)
+            p.find<QTabWidget>(u"PageControl3"_s)->setCurrentWidget(p.find<QWidget>(u"TabSheet13"_s));
+        auto* edit = p.find<QWidget>(field);
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::keyClicks(edit, u"Neu"_s);
+        QCOMPARE(p.exams()->state(), Dataset::State::Edit);
+        if (!within.isEmpty()) {
+            p.find<QWidget>(within)->setFocus();
+            QCOMPARE(p.exams()->state(), Dataset::State::Edit);
+        }
+        p.find<QWidget>(outside)->setFocus();
+        QCOMPARE(p.exams()->state(), Dataset::State::Browse);
+        QVERIFY(fixture::exec(p.db, u"select "_s + column + u" from PRUEFUNGEN where id = ?"_s, {id}).toByteArray() == "Neu");
+    }
+
     void deleteExamWithEntries_data()
     {
         QTest::addColumn<bool>("confirm");
