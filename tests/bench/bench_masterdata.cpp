@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -78,8 +79,9 @@ double bareSql(const QString& sql, const QVariantList& values, int repeat)
         for (const QVariant& v : values)
             q.addBindValue(v);
         q.exec();
+        const int columns = q.record().count();
         while (q.next()) {
-            for (int c = 0; c < q.record().count(); ++c)
+            for (int c = 0; c < columns; ++c)
                 (void)q.value(c);
         }
     }
@@ -158,21 +160,26 @@ int main(int argc, char* argv[])
     } keys[] = {{Qt::Key_1, "1"}, {Qt::Key_2, "2"}, {Qt::Key_Slash, "/"}, {Qt::Key_Backspace, ""},
                 {Qt::Key_Backspace, ""}, {Qt::Key_Backspace, ""}};
     constexpr int rounds = 20;
+    constexpr int keyCount = int(std::size(keys));
+    double perKey[keyCount] = {};
     double worst = 0;
     double total = 0;
-    int strokes = 0;
-    for (int r = 0; r < rounds; ++r)
-        for (const auto& k : keys) {
+    for (int r = 0; r <= rounds; ++r)
+        for (int i = 0; i < keyCount; ++i) {
             t.restart();
-            key(filter, k.key, QString::fromLatin1(k.text));
+            key(filter, keys[i].key, QString::fromLatin1(keys[i].text));
             const double ms = double(t.nsecsElapsed()) / 1e6;
+            if (r == 0)
+                continue; // the first round warms up fonts and caches
+            perKey[i] += ms / rounds;
             total += ms;
             worst = std::max(worst, ms);
-            ++strokes;
         }
     std::printf("one keystroke in the dogs filter (rows filtered, list painted): %.2f ms on average, %.2f ms at worst"
                 " (goal: under 16 ms)\n",
-                total / strokes, worst);
+                total / (rounds * keyCount), worst);
+    std::printf("  by key: \"1\" %.2f, \"12\" %.2f, \"12/\" %.2f, back to \"12\" %.2f, \"1\" %.2f, empty (all %d dogs) %.2f ms\n",
+                perKey[0], perKey[1], perKey[2], perKey[3], perKey[4], dogCount, perKey[5]);
     std::printf("  bare SQL of the same filter as a statement (zbnr GLOB '*12*', order by name): %.2f ms\n",
                 bareSql(QStringLiteral("Select * from HUNDE where zbnr GLOB ? order by name"), {QStringLiteral("*12*")},
                         rounds));
