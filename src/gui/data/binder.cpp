@@ -212,6 +212,13 @@ void Binder::fill(Binding& b, bool hasRow)
     case Kind::ComboBox: {
         auto* combo = static_cast<QComboBox*>(control);
         const int index = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (combo->isEditable() && combo->lineEdit() && b.width > 0) {
+            // As for line edits: a longer stored value is shown whole, so that confirming the
+            // untouched box cannot write it back cut.
+            const int limit = std::max<int>(b.width, int(text.size()));
+            if (combo->lineEdit()->maxLength() != limit)
+                combo->lineEdit()->setMaxLength(limit);
+        }
         if (combo->isEditable()) {
             if (combo->currentText() != text) {
                 combo->setCurrentIndex(index);

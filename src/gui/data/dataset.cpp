@@ -237,7 +237,8 @@ void Dataset::applyFilter()
             if (v.isNull())
                 continue;
             const QString t = v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
-            if (!wildcardMatch(m_filterPattern, t))
+            // An empty text counts as no value, as everywhere in the program.
+            if (t.isEmpty() || !wildcardMatch(m_filterPattern, t))
                 continue;
         }
         m_visible.push_back(r.get());

@@ -117,8 +117,8 @@ public:
     void cancel(); // drops the changes; a new row disappears again
     void remove(); // deletes the current row (an unsaved new row is cancelled instead)
 
-    // Keeps only rows whose column matches pattern (see wildcardMatch; a null value never
-    // matches). Works on the rows already read; stores pending changes first.
+    // Keeps only rows whose column matches pattern (see wildcardMatch; a null value or an empty
+    // text never matches). Works on the rows already read; stores pending changes first.
     void setFilter(const QString& column, const QString& pattern);
     void clearFilter();
     bool isFiltered() const { return !m_filterColumn.isEmpty(); }

@@ -13,6 +13,7 @@
 #include "masterdata/tformmeldestellen.h"
 #include "masterdata/tformrichter.h"
 #include "store/settings.h"
+#include "takeovercontroller.h"
 #include "tform2.h"
 #include "windowlifecycle.h"
 #include "windowstatecontroller.h"
@@ -105,6 +106,7 @@ TForm1::~TForm1()
 {
     // The controllers read the generated form, which goes before the child widgets do: they must
     // not see any signal of the widgets' teardown.
+    delete m_takeOver;
     delete m_lifecycle;
     delete m_exams;
     delete m_map;
@@ -120,19 +122,27 @@ QLabel* TForm1::statusPanel(int index) const
 void TForm1::createOtherWindows()
 {
     m_settingsWindow = new qenta::ui::TFormEinstellungen(this);
-    m_judgesWindow = new TFormRichter(this);
-    m_officesWindow = new TFormMeldestellen(this);
-    m_dogsWindow = new TFormHunde(this);
+    auto* judges = new TFormRichter(this);
+    auto* offices = new TFormMeldestellen(this);
+    auto* dogs = new TFormHunde(this);
+    judges->setSelection(&m_judgeSelection);
+    offices->setSelection(&m_officeSelection);
+    dogs->setSelection(&m_dogSelection);
+    m_judgesWindow = judges;
+    m_officesWindow = offices;
+    m_dogsWindow = dogs;
     m_infoWindow = new qenta::ui::TForm2(this);
     m_lifecycle->setSettingsWindow(m_settingsWindow);
+    m_takeOver = new qenta::ui::TakeOverController(m_ui.get(), m_zquery1, m_zquery3, {judges, &m_judgeSelection},
+                                                   {offices, &m_officeSelection}, {dogs, &m_dogSelection}, this);
 }
 
 void TForm1::FormCreate()
 {
     qenta::store::loadSettings();
-    m_judgeSelection = 0;
-    m_dogSelection = 0;
-    m_officeSelection = 0;
+    m_judgeSelection.state = 0;
+    m_dogSelection.state = 0;
+    m_officeSelection.state = 0;
     qenta::ui::runUpdateCheck(m_ui->MenuItem11, this);
     m_ui->PageControl5->setCurrentWidget(m_ui->TabSheet17);
     m_ui->PageControl2->setCurrentWidget(m_ui->TabSheet4);

@@ -4,6 +4,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include "masterdata/masterselection.h"
+
 #include <memory>
 
 class QLabel;
@@ -17,6 +19,7 @@ class Dataset;
 class EntriesController;
 class ExamController;
 class MapController;
+class TakeOverController;
 class WindowLifecycle;
 class WindowStateController;
 } // namespace qenta::ui
@@ -46,12 +49,14 @@ public:
     qenta::ui::WindowLifecycle* lifecycle() const { return m_lifecycle; }
 
     // Selection states of the master data windows: 0 idle, 1 waiting for a choice, 2 chosen.
-    int judgeSelection() const { return m_judgeSelection; }
-    void setJudgeSelection(int state) { m_judgeSelection = state; }
-    int dogSelection() const { return m_dogSelection; }
-    void setDogSelection(int state) { m_dogSelection = state; }
-    int officeSelection() const { return m_officeSelection; }
-    void setOfficeSelection(int state) { m_officeSelection = state; }
+    // Each with its chosen id, shared with its window.
+    int judgeSelection() const { return m_judgeSelection.state; }
+    void setJudgeSelection(int state) { m_judgeSelection.state = state; }
+    int dogSelection() const { return m_dogSelection.state; }
+    void setDogSelection(int state) { m_dogSelection.state = state; }
+    int officeSelection() const { return m_officeSelection.state; }
+    void setOfficeSelection(int state) { m_officeSelection.state = state; }
+    qenta::ui::TakeOverController* takeOver() const { return m_takeOver; }
 
     QLabel* statusPanel(int index) const;
 
@@ -90,6 +95,7 @@ private:
     qenta::ui::MapController* m_map = nullptr;
     qenta::ui::ExamController* m_exams = nullptr;
     qenta::ui::WindowLifecycle* m_lifecycle = nullptr;
+    qenta::ui::TakeOverController* m_takeOver = nullptr;
     QLabel* m_panel0 = nullptr;
     QLabel* m_panel1 = nullptr;
     QPointer<QDialog> m_settingsWindow;
@@ -97,7 +103,7 @@ private:
     QPointer<QDialog> m_officesWindow;
     QPointer<QDialog> m_dogsWindow;
     QPointer<QDialog> m_infoWindow;
-    int m_judgeSelection = 0;
-    int m_dogSelection = 0;
-    int m_officeSelection = 0;
+    qenta::ui::MasterSelection m_judgeSelection;
+    qenta::ui::MasterSelection m_dogSelection;
+    qenta::ui::MasterSelection m_officeSelection;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "masterdatawindow.h"
 
 #include <memory>
 
@@ -10,7 +10,7 @@ class TFormMeldestellen;
 
 // The registration offices window: office list beside the record of the selected office.
 // Shown modally from the main window; the layout and the column bindings live in tformmeldestellen.ui.
-class TFormMeldestellen final : public QDialog
+class TFormMeldestellen final : public qenta::ui::MasterDataWindow
 {
     Q_OBJECT
 public:
@@ -18,6 +18,9 @@ public:
     ~TFormMeldestellen() override;
 
     Ui::TFormMeldestellen* ui() const { return m_ui.get(); }
+
+    // Before a new record: the input starts at "Anrede :".
+    void ZQuery1BeforeInsert();
 
 private:
     std::unique_ptr<Ui::TFormMeldestellen> m_ui;

@@ -248,6 +248,50 @@ private Q_SLOTS:
         QCOMPARE(sqlValue("select hinweis from RICHTER").toString(), QString::fromUtf8("Prüfungsleiter für Süd"));
     }
 
+    // A value longer than its column's width (copied from a wider column, or stored by an older
+    // program) is shown whole and never cut by a field the user did not touch.
+    void longerValuesAreNeverCut()
+    {
+        const QString longNumber(25, QChar('9'));  // zbnr holds 20
+        const QString longVoice = "waidlaut und spurlaut"; // laut holds 20
+        sql("insert into MELDUNGEN (name, zbnr, laut) values ('Asta', ?, ?)", {longNumber, longVoice});
+        sql("insert into MELDUNGEN (name, zbnr, laut) values ('Bello', '1', 'sil')");
+        auto ds = entries();
+        auto form = newForm();
+        auto* name = control<QLineEdit>(form.get(), "DBEdit83", "name");
+        auto* zbnr = control<QLineEdit>(form.get(), "DBEdit84", "zbnr");
+        auto* voice = control<QComboBox>(form.get(), "DBComboBox6", "laut");
+        voice->setEditable(true);
+        voice->addItems({"spl", "sil", "waidlaut"});
+        bind(form.get(), "q", ds.get());
+        ds->open();
+        QCOMPARE(zbnr->text(), longNumber);
+        QCOMPARE(voice->currentText(), longVoice);
+
+        // Moving away and back, confirming the untouched box, editing and storing another field.
+        ds->next();
+        QCOMPARE(voice->currentText(), QString("sil"));
+        ds->prior();
+        showActive(form.get());
+        voice->setFocus();
+        QTest::keyClick(voice, Qt::Key_Return);
+        name->setFocus();
+        QTest::keyClicks(name, "x");
+        ds->post();
+        QCOMPARE(sqlValue("select zbnr from MELDUNGEN where id = 1").toString(), longNumber);
+        QCOMPARE(sqlValue("select laut from MELDUNGEN where id = 1").toString(), longVoice);
+
+        // A longer value put in by the program (a take-over) is stored whole and stays whole.
+        const QString copied(30, QChar('7'));
+        ds->setValue("zbnr", copied);
+        QCOMPARE(zbnr->text(), copied);
+        ds->post();
+        QTest::keyClicks(name, "y");
+        ds->post();
+        QCOMPARE(sqlValue("select zbnr || '/' || name from MELDUNGEN where id = 1").toString(), copied + "/Astaxy");
+        QCOMPARE(zbnr->text(), copied);
+    }
+
     void comboPickWritesBeforeLaterHandlers()
     {
         sql("insert into MELDUNGEN (name, preis, laut) values ('Asta', 'III', 'ganz anders')");

@@ -454,6 +454,7 @@ private Q_SLOTS:
         addDog("Dino", "O'Neil 5");
         addDog("Emma", "50% 3");
         addDog("Fips"); // no zbnr: never listed while filtering
+        addDog("Gina", ""); // an empty zbnr counts as none
         auto ds = entries();
         ds->open();
         ds->setFilter("zbnr", pattern);
@@ -462,7 +463,7 @@ private Q_SLOTS:
             shown << ds->valueAt(i, "name").toString();
         QCOMPARE(shown, names);
         ds->clearFilter();
-        QCOMPARE(ds->recordCount(), 6);
+        QCOMPARE(ds->recordCount(), 7);
     }
 
     void filterKeepsCurrentRowAndSurvivesRefresh()
