@@ -282,7 +282,22 @@ void MapView::store(const Request& request, QNetworkReply* reply)
         m_queue.prepend({request.tile, true, request.source});
     } else {
         m_failed.insert(key, QDateTime::currentDateTimeUtc());
+        update(); // the hint that the map cannot be loaded
     }
+}
+
+bool MapView::isViewComplete() const
+{
+    const auto tiles = map::visibleTiles(centerWorld(), size(), m_zoom);
+    return std::all_of(tiles.begin(), tiles.end(), [this](const map::Tile& t) { return m_tiles.contains(t.key()); });
+}
+
+QString MapView::unavailableHint() const
+{
+    for (const map::Tile& tile : map::visibleTiles(centerWorld(), size(), m_zoom))
+        if (!m_tiles.contains(tile.key()) && m_failed.contains(tile.key()))
+            return QStringLiteral("Die Karte kann nicht geladen werden: keine Verbindung zum Kartenserver.");
+    return {};
 }
 
 void MapView::paintEvent(QPaintEvent*)
@@ -294,6 +309,26 @@ void MapView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::TextAntialiasing);
     drawPoints(painter);
     drawAttribution(painter);
+    if (!m_takingPicture) {
+        const QString hint = unavailableHint();
+        if (!hint.isEmpty())
+            drawHint(painter, hint);
+    }
+}
+
+void MapView::drawHint(QPainter& painter, const QString& hint) const
+{
+    QFont font = painter.font();
+    font.setPointSize(10);
+    font.setBold(true);
+    painter.setFont(font);
+    const QRectF area = QRectF(rect()).adjusted(12, 12, -12, -12);
+    QRectF box = painter.boundingRect(area, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, hint);
+    box.adjust(-8, -5, 8, 5);
+    painter.setPen(QColor(0x99, 0x33, 0x00));
+    painter.setBrush(QColor(255, 255, 255, 230));
+    painter.drawRoundedRect(box, 4, 4);
+    painter.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, hint);
 }
 
 void MapView::drawTiles(QPainter& painter) const
@@ -422,7 +457,9 @@ QByteArray MapView::takePicture()
 {
     QImage image(size(), QImage::Format_RGB32);
     image.fill(kBackground);
+    m_takingPicture = true;
     render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    m_takingPicture = false;
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);

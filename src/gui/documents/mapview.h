@@ -71,6 +71,11 @@ public:
     bool isLoading() const { return m_scheduled || !m_queue.isEmpty() || !m_inFlight.isEmpty(); }
     int requestsInFlight() const { return int(m_inFlight.size()); }
     bool hasTile(const qenta::map::Tile& tile) const { return m_tiles.contains(tile.key()); }
+    // True when every tile of the view is there, so a picture of it shows the whole map.
+    bool isViewComplete() const;
+    // The hint drawn over the map while tiles of the view could not be loaded (offline, server
+    // refusing); empty otherwise. It is never part of a picture.
+    QString unavailableHint() const;
 
 Q_SIGNALS:
     void tileLoaded();
@@ -106,6 +111,7 @@ private:
     bool drawFromParent(QPainter& painter, const qenta::map::Tile& tile, const QRectF& target) const;
     void drawPoints(QPainter& painter) const;
     void drawAttribution(QPainter& painter) const;
+    void drawHint(QPainter& painter, const QString& hint) const;
 
     QNetworkAccessManager* m_network = nullptr;
     QNetworkDiskCache* m_diskCache = nullptr; // made with the first request, so idle views touch no disk
@@ -126,6 +132,7 @@ private:
     QHash<quint64, QDateTime> m_failed; // not asked again until a while has passed
 
     bool m_scheduled = false;
+    bool m_takingPicture = false;
     bool m_dragging = false;
     QPoint m_dragLast;
     int m_wheelRest = 0;

@@ -3,6 +3,7 @@
 #include "ui_tform1.h"
 
 #include "common/guarded.h"
+#include "common/prompts.h"
 #include "data/dataset.h"
 #include "windowstatecontroller.h"
 
@@ -44,6 +45,10 @@ void MapController::dbEdit66Exit()
 void MapController::button11Click()
 {
     guarded(m_window, [this] {
+        // A picture of a half-loaded map (grey where tiles are missing) would go into the invitation.
+        if (!m_ui->MapView1->isViewComplete()
+            && !Prompts::confirm(m_window, u"Die Karte ist noch nicht vollständig geladen. Trotzdem übernehmen?"_s))
+            return;
         m_exams->edit();
         const QByteArray picture = m_ui->MapView1->takePicture();
         // Written through the row, so the bound picture DBImage1 shows it at once.

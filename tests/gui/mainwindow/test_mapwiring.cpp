@@ -25,6 +25,7 @@ private slots:
     void zoomButtons();
     void leavingACoordinateFieldMovesTheMap();
     void takeMapStoresPicture();
+    void offlineMapIsExplainedAndNotTakenUnasked();
     void fieldLeftWithInvalidText_data();
     void fieldLeftWithInvalidText();
     void fieldLeftByClickIntoExamList();
@@ -103,13 +104,38 @@ void TestMapWiring::takeMapStoresPicture()
 
     host.child<QPushButton>("Button11")->click();
 
-    QVERIFY2(Prompts::log().isEmpty(), qPrintable(Prompts::loggedTexts().join(u'\n')));
+    // No tile server answers here: the map is incomplete, and the user is asked first.
+    QCOMPARE(Prompts::loggedTexts(), QStringList{u"Die Karte ist noch nicht vollständig geladen. Trotzdem übernehmen?"_s});
     QCOMPARE(host.exams->state(), Dataset::State::Browse);
     const QByteArray stored = scalar(u"select karte from PRUEFUNGEN where id = ?"_s, {exam}).toByteArray();
     QVERIFY(stored.startsWith(QByteArray("\x04\x00\x00\x00jpeg\xff\xd8", 10)));
     const QImage image = qenta::map::readMapPicture(stored);
     QCOMPARE(image.size(), host.child<MapView>("MapView1")->size());
     QVERIFY(!picture->pixmap().isNull());
+}
+
+void TestMapWiring::offlineMapIsExplainedAndNotTakenUnasked()
+{
+    Host host;
+    const qint64 exam = addExam({{u"pruefung"_s, u"Karte"_s}, {u"platitude"_s, u"51.2345"_s}, {u"plongitude"_s, u"9.8765"_s}});
+    host.start();
+    host.showWindow();
+    host.child<QTabWidget>("PageControl1")->setCurrentWidget(host.child<QWidget>("TabSheet1"));
+    auto* map = host.child<MapView>("MapView1");
+    QTRY_COMPARE_WITH_TIMEOUT(map->unavailableHint(),
+                              u"Die Karte kann nicht geladen werden: keine Verbindung zum Kartenserver."_s, 10000);
+    QVERIFY(!map->isViewComplete());
+
+    Prompts::setHook([](const qenta::ui::PromptRequest& r) {
+        qenta::ui::PromptAnswer a;
+        a.accepted = r.kind != qenta::ui::PromptRequest::Kind::Confirm; // "Nein"
+        return a;
+    });
+    Prompts::clearLog();
+    host.child<QPushButton>("Button11")->click();
+    QCOMPARE(Prompts::loggedTexts(), QStringList{u"Die Karte ist noch nicht vollständig geladen. Trotzdem übernehmen?"_s});
+    QVERIFY(scalar(u"select karte from PRUEFUNGEN where id = ?"_s, {exam}).isNull());
+    QCOMPARE(host.exams->state(), Dataset::State::Browse);
 }
 
 void TestMapWiring::fieldLeftWithInvalidText_data()
