@@ -205,29 +205,26 @@ int main(int argc, char** argv)
         curlArgs << QStringLiteral("--mail-rcpt") << r;
     curlArgs << QStringLiteral("--upload-file") << eml;
     QList<qint64> curlTimes;
-    long curlPeakKb = 0;
-    for (int i = 0; i <= runs; ++i) {
+    for (int i = 0; i < runs; ++i) {
         QProcess curl;
         QElapsedTimer t;
         t.start();
-        // the last run under /usr/bin/time for the peak memory (not timed)
-        if (i == runs) {
-            curl.start(QStringLiteral("/usr/bin/time"), QStringList{QStringLiteral("-f"), QStringLiteral("PEAK %M"),
-                                                                    QStringLiteral("curl")}
-                                                            + curlArgs);
-        } else {
-            curl.start(QStringLiteral("curl"), curlArgs);
-        }
+        curl.start(QStringLiteral("curl"), curlArgs);
         curl.waitForFinished(120000);
-        const qint64 ms = t.elapsed();
+        curlTimes << t.elapsed();
         if (curl.exitCode() != 0) {
             std::fprintf(stderr, "curl failed: %s\n", curl.readAllStandardError().constData());
             return 1;
         }
-        if (i < runs)
-            curlTimes << ms;
-        else
-            curlPeakKb = QString::fromLatin1(curl.readAllStandardError()).section(QStringLiteral("PEAK "), 1).trimmed().toLong();
+    }
+    // Peak memory of one more curl run, measured by GNU time (package "time").
+    long curlPeakKb = -1;
+    if (QFile::exists(QStringLiteral("/usr/bin/time"))) {
+        QProcess curl;
+        curl.start(QStringLiteral("/usr/bin/time"),
+                   QStringList{QStringLiteral("-f"), QStringLiteral("PEAK %M"), QStringLiteral("curl")} + curlArgs);
+        curl.waitForFinished(120000);
+        curlPeakKb = QString::fromLatin1(curl.readAllStandardError()).section(QStringLiteral("PEAK "), 1).trimmed().toLong();
     }
 
     // Peak memory of one send of the program, in a fresh process.
@@ -246,7 +243,7 @@ int main(int argc, char** argv)
     std::printf("curl command line, same .eml:  median %6.0f ms (process start included)\n", median(curlTimes));
     std::printf("peak memory of one send:       %ld KiB before, %ld KiB after (+%ld KiB)\n", numbers.value(0).toLong(),
                 numbers.value(1).toLong(), numbers.value(1).toLong() - numbers.value(0).toLong());
-    std::printf("peak memory of curl:           %ld KiB\n", curlPeakKb);
+    std::printf("peak memory of curl:           %ld KiB%s\n", curlPeakKb, curlPeakKb < 0 ? " (no /usr/bin/time)" : "");
     std::printf("messages received by the peer: %d\n", received);
     return 0;
 }
