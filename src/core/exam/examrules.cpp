@@ -47,23 +47,32 @@ double parseCoordinate(const QString& text)
     return ok ? value : 0.0;
 }
 
-QStringList judgeGroupItems(const Person& office, const QList<Person>& judges)
+QList<GroupMember> judgeGroupMembers(const Person& office, const QList<Person>& judges)
 {
-    QStringList items{QStringLiteral("alle")};
+    QList<GroupMember> members;
     QStringList added;
-    auto item = [](const Person& p) {
-        return p.firstName + QLatin1Char(' ') + p.name + QStringLiteral(" (") + p.email + QLatin1Char(')');
+    auto member = [](const Person& p) {
+        return GroupMember{p.firstName + QLatin1Char(' ') + p.name + QStringLiteral(" (") + p.email + QLatin1Char(')'),
+                           p.email};
     };
     if (!office.email.isEmpty()) {
-        items << item(office);
+        members << member(office);
         added << office.email;
     }
     for (const Person& p : judges) {
         if (p.email.isEmpty() || added.join(QLatin1Char(',')).contains(p.email))
             continue;
-        items << item(p);
+        members << member(p);
         added << p.email;
     }
+    return members;
+}
+
+QStringList judgeGroupItems(const Person& office, const QList<Person>& judges)
+{
+    QStringList items{QStringLiteral("alle")};
+    for (const GroupMember& m : judgeGroupMembers(office, judges))
+        items << m.item;
     return items;
 }
 

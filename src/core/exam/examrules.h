@@ -38,9 +38,19 @@ struct Person
     QString email;
 };
 
-// Items of the judge-group recipient list: "alle", then the registration office when it has an
-// address, then the five judge slots in order whose address does not occur (as a substring) in
-// the addresses listed before. Each item: first name + " " + name + " (" + address + ")".
+// One person of the judge-group recipient list: the item text and the address it was made from.
+struct GroupMember
+{
+    QString item;    // first name + " " + name + " (" + address + ")"
+    QString address;
+};
+
+// The people of the judge-group recipient list, in list order: the registration office when it
+// has an address, then the five judge slots in order whose address does not occur (as a
+// substring) in the addresses listed before.
+QList<GroupMember> judgeGroupMembers(const Person& office, const QList<Person>& judges);
+
+// Items of the judge-group recipient list: "alle", then the items of judgeGroupMembers.
 QStringList judgeGroupItems(const Person& office, const QList<Person>& judges);
 
 // Order-number choices "1" ... "n"; empty for n <= 0.

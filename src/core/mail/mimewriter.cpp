@@ -7,6 +7,8 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace qenta::mail {
 
@@ -115,20 +117,33 @@ QByteArray parameterLines(const QByteArray& head, const QList<QByteArray>& param
     return out + "\r\n";
 }
 
-QByteArray readAttachment(const QString& path)
+// An attachment, opened before anything is written: a file that cannot be read fails the message
+// before any connection is made.
+struct Attachment
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    QString path;
+    std::unique_ptr<QFile> file;
+    qint64 size = 0;
+};
+
+Attachment openAttachment(const QString& path)
+{
+    Attachment a{path, std::make_unique<QFile>(path), 0};
+    if (!QFileInfo(path).isFile() || !a.file->open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Der Anhang \"%1\" kann nicht gelesen werden.").arg(path));
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("Der Anhang \"%1\" kann nicht gelesen werden.").arg(path));
-    return data;
+    a.size = a.file->size();
+    return a;
 }
 
-QByteArray attachmentPart(const QString& path)
+// Length of base64Lines() for n bytes.
+qint64 base64LinesSize(qint64 n)
 {
-    const QByteArray data = readAttachment(path);
+    const qint64 chars = (n + 2) / 3 * 4;
+    return chars + (chars + maxLine - 1) / maxLine * 2;
+}
+
+QByteArray attachmentHead(const QString& path)
+{
     const QString name = QFileInfo(path).fileName();
     const QByteArray type = name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
                                 ? "application/pdf"
@@ -142,8 +157,29 @@ QByteArray attachmentPart(const QString& path)
     disposition << "filename=" + fallback;
     return parameterLines("Content-Type: " + type, {"name=" + fallback})
            + "Content-Transfer-Encoding: base64\r\n"
-           + parameterLines("Content-Disposition: attachment", disposition) + "\r\n"
-           + base64Lines(data).chopped(data.isEmpty() ? 0 : 2); // the delimiter brings its own CRLF
+           + parameterLines("Content-Disposition: attachment", disposition) + "\r\n";
+}
+
+// Appends the file as base64 lines, read in slices of whole lines, so that the file itself is
+// never held in memory beside the message. The last line break is left to the delimiter.
+void appendAttachmentBody(QByteArray& out, Attachment& a)
+{
+    constexpr qint64 slice = 57 * 16384; // 57 bytes give one line of 76 characters
+    QByteArray buffer(slice, Qt::Uninitialized);
+    bool any = false;
+    for (;;) {
+        const qint64 n = a.file->read(buffer.data(), slice);
+        if (n < 0)
+            throw Error(QStringLiteral("Der Anhang \"%1\" kann nicht gelesen werden.").arg(a.path));
+        if (n == 0)
+            break;
+        any = true;
+        const QByteArray encoded = QByteArray::fromRawData(buffer.constData(), n).toBase64();
+        for (qsizetype pos = 0; pos < encoded.size(); pos += maxLine)
+            out.append(encoded.constData() + pos, std::min<qsizetype>(maxLine, encoded.size() - pos)).append("\r\n");
+    }
+    if (any)
+        out.chop(2);
 }
 
 QByteArray messageId(const QString& sender)
@@ -284,10 +320,11 @@ QString asciiFileName(const QString& name)
 
 QByteArray buildMessage(const MailAccount& account, const OutgoingMail& mail, const QDateTime& now)
 {
-    // Read every attachment first: a missing file must fail before anything else happens.
-    QList<QByteArray> parts;
+    // Open every attachment first: a missing file must fail before anything else happens.
+    std::vector<Attachment> attachments;
+    attachments.reserve(size_t(mail.attachments.size()));
     for (const QString& path : mail.attachments)
-        parts << attachmentPart(path);
+        attachments.push_back(openAttachment(path));
 
     const QByteArray address = '<' + singleLine(account.sender).toUtf8() + '>';
     QList<QByteArray> from;
@@ -307,7 +344,7 @@ QByteArray buildMessage(const MailAccount& account, const OutgoingMail& mail, co
 
     const QByteArray textHeaders = "Content-Type: text/plain; charset=UTF-8\r\n"
                                    "Content-Transfer-Encoding: quoted-printable\r\n";
-    if (parts.isEmpty()) {
+    if (attachments.empty()) {
         out += textHeaders + "\r\n";
         out += quotedPrintable(isBlankBody(mail.body) ? QString() : mail.body) + "\r\n";
         return out;
@@ -315,12 +352,24 @@ QByteArray buildMessage(const MailAccount& account, const OutgoingMail& mail, co
 
     // "=_" cannot occur in base64 or quoted-printable text, so the boundary never collides.
     const QByteArray boundary = "----=_QENTA_" + QUuid::createUuid().toByteArray(QUuid::Id128);
+    QList<QByteArray> heads;
+    qint64 expected = out.size() + 4096;
+    for (const Attachment& a : attachments) {
+        heads << attachmentHead(a.path);
+        expected += heads.last().size() + boundary.size() + 8 + base64LinesSize(a.size);
+    }
+    const QByteArray text = isBlankBody(mail.body) ? QByteArray() : quotedPrintable(mail.body);
+    // The message is built in one buffer of its final size: no copy of it is ever made.
+    out.reserve(expected + text.size());
+
     out += "Content-Type: multipart/mixed;\r\n boundary=\"" + boundary + "\"\r\n\r\n";
     out += "This is a multi-part message in MIME format\r\n";
     if (!isBlankBody(mail.body))
-        out += "\r\n--" + boundary + "\r\n" + textHeaders + "\r\n" + quotedPrintable(mail.body);
-    for (const QByteArray& part : parts)
-        out += "\r\n--" + boundary + "\r\n" + part;
+        out += "\r\n--" + boundary + "\r\n" + textHeaders + "\r\n" + text;
+    for (size_t i = 0; i < attachments.size(); ++i) {
+        out += "\r\n--" + boundary + "\r\n" + heads[qsizetype(i)];
+        appendAttachmentBody(out, attachments[i]);
+    }
     out += "\r\n--" + boundary + "--\r\n";
     return out;
 }

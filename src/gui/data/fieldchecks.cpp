@@ -5,6 +5,7 @@
 #include "common/prompts.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -73,6 +74,8 @@ QString fieldCheckMessage(const QString& kind, const QString& text)
         return checks::isValidIban(text) ? QString() : QString::fromUtf8(checks::invalidIbanText);
     if (kind == QLatin1String("date"))
         return checks::isValidDate(text) ? QString() : QString::fromUtf8(checks::invalidDateText);
+    if (kind == QLatin1String("file"))
+        return QFileInfo(text).isFile() ? QString() : QStringLiteral("Datei nicht vorhanden !");
     throw Error(QStringLiteral("Unbekannte Eingabeprüfung \"%1\".").arg(kind));
 }
 
@@ -86,7 +89,8 @@ void installFieldChecks(QWidget* root)
         if (!kind.isValid() || field->property(installedMark).toBool())
             continue;
         const QString name = kind.toString();
-        if (name != QLatin1String("email") && name != QLatin1String("iban") && name != QLatin1String("date"))
+        if (name != QLatin1String("email") && name != QLatin1String("iban") && name != QLatin1String("date")
+            && name != QLatin1String("file"))
             throw Error(QStringLiteral("Das Feld \"%1\" hat die unbekannte Eingabeprüfung \"%2\".")
                             .arg(field->objectName(), name));
         new FieldCheck(field, name);

@@ -59,7 +59,12 @@ bool sendWithFeedback(QWidget* parent, const mail::MailAccount& account, const m
     case mail::SendResult::Status::Failed:
         break;
     }
-    Prompts::error(parent, appendErrorText ? failureText + result.errorText : failureText);
+    // The failure text stays as the operation names it; the cause goes into the box's details. The
+    // cause holds server replies and our own command verbs only, never the AUTH lines.
+    if (appendErrorText)
+        Prompts::error(parent, failureText + result.errorText);
+    else
+        Prompts::error(parent, failureText, result.errorText);
     return false;
 }
 

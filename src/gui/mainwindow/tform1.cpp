@@ -7,6 +7,7 @@
 #include "entriescontroller.h"
 #include "examcontroller.h"
 #include "helpmenu.h"
+#include "mailpagescontroller.h"
 #include "mail/tformeinstellungen.h"
 #include "mapcontroller.h"
 #include "masterdata/tformhunde.h"
@@ -82,6 +83,7 @@ TForm1::TForm1(QWidget* parent)
     m_entries = new qenta::ui::EntriesController(m_ui.get(), m_zquery1, m_zquery3, m_state, this);
     m_map = new qenta::ui::MapController(m_ui.get(), m_zquery1, m_state, this);
     m_exams = new qenta::ui::ExamController(m_ui.get(), m_zquery1, m_zquery2, m_zquery3, m_state, m_entries, this);
+    m_mailPages = new qenta::ui::MailPagesController(m_ui.get(), m_zquery1, m_zquery2, m_zquery3, m_state, this);
     m_lifecycle = new qenta::ui::WindowLifecycle(m_ui.get(), {m_zquery1, m_zquery2, m_zquery3, m_zquery4},
                                                  m_zquery1, m_zquery3, m_panel0, m_panel1, this);
 
@@ -108,6 +110,7 @@ TForm1::~TForm1()
     // not see any signal of the widgets' teardown.
     delete m_takeOver;
     delete m_lifecycle;
+    delete m_mailPages;
     delete m_exams;
     delete m_map;
     delete m_entries;

@@ -18,6 +18,7 @@ namespace qenta::ui {
 class Dataset;
 class EntriesController;
 class ExamController;
+class MailPagesController;
 class MapController;
 class TakeOverController;
 class WindowLifecycle;
@@ -46,6 +47,7 @@ public:
     qenta::ui::WindowStateController* windowState() const { return m_state; }
     qenta::ui::EntriesController* entries() const { return m_entries; }
     qenta::ui::ExamController* exams() const { return m_exams; }
+    qenta::ui::MailPagesController* mailPages() const { return m_mailPages; }
     qenta::ui::WindowLifecycle* lifecycle() const { return m_lifecycle; }
 
     // Selection states of the master data windows: 0 idle, 1 waiting for a choice, 2 chosen.
@@ -94,6 +96,7 @@ private:
     qenta::ui::EntriesController* m_entries = nullptr;
     qenta::ui::MapController* m_map = nullptr;
     qenta::ui::ExamController* m_exams = nullptr;
+    qenta::ui::MailPagesController* m_mailPages = nullptr;
     qenta::ui::WindowLifecycle* m_lifecycle = nullptr;
     qenta::ui::TakeOverController* m_takeOver = nullptr;
     QLabel* m_panel0 = nullptr;

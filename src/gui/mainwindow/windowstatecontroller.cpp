@@ -123,8 +123,13 @@ void WindowStateController::checkliste()
     QComboBox* recipients = m_ui->ComboBox1;
     const QString chosen = recipients->currentText();
     recipients->clear();
-    if (hasExam)
+    if (hasExam) {
         recipients->addItems(exam::judgeGroupItems(person(u"m"_s), judges));
+        // Each person's item carries the address it was made from: the judge group mail takes that one.
+        const QList<exam::GroupMember> members = exam::judgeGroupMembers(person(u"m"_s), judges);
+        for (int i = 0; i < members.size(); ++i)
+            recipients->setItemData(i + 1, members[i].address);
+    }
     recipients->setCurrentIndex(recipients->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive));
     recipients->setEditText(chosen);
 

@@ -113,6 +113,38 @@ private slots:
         QCOMPARE(asciiFileName(QStringLiteral("U\u0308bung.pdf")), QStringLiteral("Uebung.pdf"));
     }
 
+    // Attachments are encoded slice by slice straight into the message: the lines must be those
+    // of the whole file, also across slice borders (slices of 57 * 16384 bytes).
+    void attachmentBodyIsTheWholeFileInLines_data()
+    {
+        QTest::addColumn<int>("size");
+        for (int size : {0, 1, 56, 57, 58, 57 * 16384, 57 * 16384 + 1, 2 * 57 * 16384 + 100})
+            QTest::newRow(qPrintable(QString::number(size))) << size;
+    }
+
+    void attachmentBodyIsTheWholeFileInLines()
+    {
+        QFETCH(int, size);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.pdf"));
+        QByteArray data(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            data[i] = char((i * 7919) >> 3);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(data);
+        f.close();
+        const QByteArray wire = buildMessage({QStringLiteral("h"), QStringLiteral("465"), {}, {},
+                                              QStringLiteral("a@b.de"), {}},
+                                             {{}, QStringLiteral("s"), {}, {path, path}, false});
+        const QByteArray head = "filename=\"a.pdf\"\r\n\r\n";
+        const qsizetype start = wire.indexOf(head) + head.size();
+        const qsizetype end = wire.indexOf("\r\n--", start);
+        QVERIFY(start >= head.size() && end >= start);
+        QCOMPARE(wire.mid(start, end - start), base64Lines(data).chopped(data.isEmpty() ? 0 : 2));
+        QVERIFY(wire.endsWith("--\r\n"));
+    }
+
     void unreadableAttachmentThrows()
     {
         QVERIFY_THROWS_EXCEPTION(qenta::Error,

@@ -1,0 +1,121 @@
+#include "invitationmail.h"
+
+namespace qenta::mail {
+
+namespace {
+
+QString examPart(const QString& type, const QString& place, const QString& date)
+{
+    return type + QStringLiteral(" in ") + place + QStringLiteral(" am ") + date;
+}
+
+const QString testPrefix = QStringLiteral("Testmail ! ");
+
+} // namespace
+
+QString participantSubject(const QString& type, const QString& place, const QString& date)
+{
+    return QStringLiteral("Einladung ") + examPart(type, place, date);
+}
+
+QString participantTestSubject(const QString& type, const QString& place, const QString& date)
+{
+    return testPrefix + participantSubject(type, place, date);
+}
+
+QString judgeGroupSubject(const QString& type, const QString& place, const QString& date)
+{
+    return QStringLiteral("Einladung Richter ") + examPart(type, place, date);
+}
+
+QString judgeGroupTestSubject(const QString& type, const QString& place, const QString& date)
+{
+    return testPrefix + judgeGroupSubject(type, place, date);
+}
+
+QStringList participantAttachments(const QString& programFolder, const QString& stem, bool zso, bool fci,
+                                   const QString& extraFile)
+{
+    QStringList files{exam::invitationPdfPath(programFolder, stem)};
+    if (zso)
+        files << programFolder + QStringLiteral("System/ZSO.pdf");
+    if (fci)
+        files << programFolder + QStringLiteral("System/FCI_339.pdf");
+    if (!extraFile.isEmpty())
+        files << extraFile;
+    return files;
+}
+
+QString regulationFile(const QString& programFolder, const QString& type)
+{
+    if (type == QLatin1String("VStP"))
+        return programFolder + QStringLiteral("System/VStPO.pdf");
+    if (type == QLatin1String("SJG"))
+        return programFolder + QStringLiteral("System/LZ-SJG.pdf");
+    return programFolder + QStringLiteral("System/PO.pdf");
+}
+
+QString scoreTableFile(const QString& programFolder, const QString& type)
+{
+    if (type.isEmpty() || !QStringLiteral("JPBPGPZP").contains(type))
+        return {};
+    return programFolder + QStringLiteral("System/") + type + QStringLiteral("_A4_zum_falten.pdf");
+}
+
+QStringList judgeGroupAttachments(const QString& programFolder, const QString& type, const QString& stem,
+                                  const JudgeGroupChoices& choices)
+{
+    QStringList files{exam::invitationPdfPath(programFolder, stem), exam::overviewPdfPath(programFolder, stem)};
+    if (choices.zso)
+        files << programFolder + QStringLiteral("System/ZSO.pdf");
+    if (choices.fci)
+        files << programFolder + QStringLiteral("System/FCI_339.pdf");
+    if (choices.notes)
+        files << programFolder + QStringLiteral("System/Merkblatt_PL.pdf");
+    if (choices.regulation)
+        files << regulationFile(programFolder, type);
+    const QString scoreTable = scoreTableFile(programFolder, type);
+    if (!scoreTable.isEmpty())
+        files << scoreTable;
+    files << programFolder + QStringLiteral("System/Reisekostenabrechnung.pdf");
+    if (!choices.extraFile.isEmpty())
+        files << choices.extraFile;
+    return files;
+}
+
+QStringList participantRecipients(const QList<EntryAddresses>& entries)
+{
+    QStringList addresses;
+    for (const EntryAddresses& e : entries) {
+        if (!e.ownerEmail.isEmpty())
+            addresses << e.ownerEmail;
+        if (!e.handlerEmail.isEmpty() && e.handlerIsOwner != QLatin1String("Y"))
+            addresses << e.handlerEmail;
+    }
+    return addresses;
+}
+
+QString addressFromText(const QString& text)
+{
+    const qsizetype open = text.indexOf(QLatin1Char('('));   // -1 when missing
+    const qsizetype close = text.indexOf(QLatin1Char(')'));
+    if (close < 0 || close < open)
+        return {};
+    return text.mid(open + 1, close - open - 1);
+}
+
+QStringList judgeGroupRecipients(const QString& choice, const QList<exam::GroupMember>& members)
+{
+    QStringList addresses;
+    if (choice == QLatin1String("alle")) {
+        for (const exam::GroupMember& m : members)
+            addresses << m.address;
+        return addresses;
+    }
+    for (const exam::GroupMember& m : members)
+        if (m.item == choice)
+            return {m.address};
+    return {addressFromText(choice)};
+}
+
+} // namespace qenta::mail
