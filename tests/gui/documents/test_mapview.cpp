@@ -403,6 +403,9 @@ private Q_SLOTS:
         QVERIFY(waitLoaded(view));
         QCOMPARE(view.hasTile({14, 8641, 5467}), loads);
         QCOMPARE(server.requests(), loads ? 6 : 0);
+        // A refused server is said on the map, and the view counts as incomplete.
+        QCOMPARE(view.isViewComplete(), loads);
+        QCOMPARE(view.unavailableHint().isEmpty(), loads);
     }
 
 private:
