@@ -344,14 +344,15 @@ def exam_page():
     fields.add(hstretch("spcExamFields"), row=0, column=5)
 
     # Picture and map keep their designed size where the window has room and shrink together
-    # on a smaller screen; the zoom buttons stay at the map's top and bottom edge.
+    # on a smaller screen; the zoom buttons stay at the map's top and bottom edge. The size of a
+    # stored picture must not move them: the layout ignores the size hints of both.
     picture = W("QLabel", "DBImage1",
-                props=[("sizePolicy", policy("Expanding", "Expanding")), min_size(260, 220), max_size(424, 390),
+                props=[("sizePolicy", policy("Ignored", "Ignored")), min_size(260, 220), max_size(424, 390),
                        ("frameShape", enum("QFrame::Box")), ("scaledContents", b(True)),
                        ("alignment", "<set>Qt::AlignCenter</set>")],
                 dyn=bound(EXAM, "karte"))
     mapview = W("MapView", "MapView1",
-                props=[("sizePolicy", policy("Expanding", "Expanding")), min_size(260, 220), max_size(416, 390),
+                props=[("sizePolicy", policy("Ignored", "Ignored")), min_size(260, 220), max_size(416, 390),
                        ("toolTip", s("Use Mousewheel to Zoom\nLeft Mouse Klick to move"))])
     zoom = vbox("layZoom",
                 button("Button21", "+", 34, BUTTON_H),

@@ -96,6 +96,7 @@ void TestMapWiring::takeMapStoresPicture()
     Host host;
     const qint64 exam = addExam({{u"pruefung"_s, u"Karte"_s}, {u"platitude"_s, u"51.2345"_s}, {u"plongitude"_s, u"9.8765"_s}});
     host.start();
+    host.showWindow(); // the map has its size once the window is laid out
     auto* picture = host.child<QLabel>("DBImage1");
     QVERIFY(picture->pixmap().isNull());
 

@@ -197,6 +197,15 @@ private slots:
         const QStringList crossing = overlaps(controlsIn(ui->Panel2));
         QVERIFY2(crossing.isEmpty(), qPrintable(crossing.join(u", "_s)));
 
+        // A stored picture of any size leaves the map where it is.
+        const QRect map = ui->MapView1->geometry();
+        QPixmap big(1200, 900);
+        big.fill(Qt::darkGreen);
+        ui->DBImage1->setPixmap(big);
+        QCoreApplication::processEvents();
+        QCOMPARE(ui->MapView1->geometry(), map);
+        ui->DBImage1->clear();
+
         // The invitation button comes and goes with the invitation PDF; the one beside it stays.
         const QPoint before = ui->Button16->pos();
         ui->Button14->hide();
