@@ -1,6 +1,7 @@
 // The main window, the settings window and the info window on the screen the test runs on. CTest
-// runs this twice: on a 1366 x 768 laptop screen (every control must be reachable) and on a screen
-// of the designed window size 1628 x 862 (everything in place without scrolling).
+// runs this three times: on a 1366 x 768 laptop screen and on the 1366 x 696 it leaves a maximized
+// window below a task bar and a title bar (every control must be reachable), and on a screen of the
+// designed window size 1628 x 862 (everything in place without scrolling).
 //
 // With QENTA_SCREENSHOT_DIR set, every page is also written there as a PNG.
 
@@ -161,7 +162,7 @@ private slots:
         m_host->start();
         form()->createOtherWindows();
         m_host->showWindow();
-        QVERIFY(find(u"PageControl3"_s)->isVisible() || !find(u"PageControl3"_s)->isHidden());
+        QVERIFY(find(u"PageControl3"_s)->isVisible()); // the entry's pages are shown
     }
 
     void cleanupTestCase() { m_host.reset(); }
