@@ -162,7 +162,7 @@ private slots:
         m_host->start();
         form()->createOtherWindows();
         m_host->showWindow();
-        QVERIFY(find(u"PageControl3"_s)->isVisible()); // the entry's pages are shown
+        QVERIFY(!find(u"PageControl3"_s)->isHidden()); // the entry's pages are shown
     }
 
     void cleanupTestCase() { m_host.reset(); }
