@@ -23,6 +23,7 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QStatusBar>
 
 using qenta::ui::Dataset;
@@ -41,6 +42,11 @@ TForm1::TForm1(QWidget* parent)
     , m_ui(std::make_unique<Ui::TForm1>())
 {
     m_ui->setupUi(this);
+    // Opens maximized; restored, it keeps its designed size as far as the screen allows, centred.
+    const QRect screenArea = screen()->availableGeometry();
+    resize(size().boundedTo(screenArea.size()));
+    move(screenArea.center() - rect().center());
+    setWindowState(QWidget::windowState() | Qt::WindowMaximized);
 
     m_panel0 = new QLabel(QStringLiteral("Datenbank :"), this);
     m_panel0->setObjectName(QStringLiteral("StatusPanel0"));
