@@ -1,4 +1,6 @@
+#include "app/appcontext.h"
 #include "common/translations.h"
+#include "documents/report.h"
 #include "mainwindow/startup.h"
 
 #include <QApplication>
@@ -10,5 +12,6 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral("QENTA"));
     QApplication::setApplicationName(QStringLiteral("QENTA-Pruefungen"));
     qenta::ui::installGermanTranslations(app);
+    qenta::documents::loadReportFonts(qenta::app::programFolder() + QStringLiteral("Reports/Schrift"));
     return qenta::ui::runProgram(app);
 }

@@ -14,6 +14,7 @@ class TForm1;
 
 namespace qenta::ui {
 class Dataset;
+class DocumentsController;
 class EntriesController;
 class ExamController;
 class MapController;
@@ -44,6 +45,7 @@ public:
     qenta::ui::EntriesController* entries() const { return m_entries; }
     qenta::ui::ExamController* exams() const { return m_exams; }
     qenta::ui::WindowLifecycle* lifecycle() const { return m_lifecycle; }
+    qenta::ui::DocumentsController* documents() const { return m_documents; }
 
     // Selection states of the master data windows: 0 idle, 1 waiting for a choice, 2 chosen.
     int judgeSelection() const { return m_judgeSelection; }
@@ -90,6 +92,7 @@ private:
     qenta::ui::MapController* m_map = nullptr;
     qenta::ui::ExamController* m_exams = nullptr;
     qenta::ui::WindowLifecycle* m_lifecycle = nullptr;
+    qenta::ui::DocumentsController* m_documents = nullptr;
     QLabel* m_panel0 = nullptr;
     QLabel* m_panel1 = nullptr;
     QPointer<QDialog> m_settingsWindow;
