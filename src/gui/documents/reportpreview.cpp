@@ -210,9 +210,11 @@ void ReportPreview::print()
     for (int page = from - 1; page < to; ++page) {
         if (page > from - 1)
             printer.newPage();
+        // Pages are rendered at 300 dpi at most (sharp print, bounded memory) and drawn page-sized.
         const QSizeF points = m_document->pagePointSize(page);
-        const QSize size = (points * printer.resolution() / 72.0).toSize();
-        painter.drawImage(QPoint(0, 0), m_document->render(page, size));
+        const qreal dpi = qMin(printer.resolution(), 300);
+        const QImage image = m_document->render(page, (points * dpi / 72.0).toSize());
+        painter.drawImage(QRectF(QPointF(0, 0), points * printer.resolution() / 72.0), image);
     }
     painter.end();
 }
