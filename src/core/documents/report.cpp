@@ -230,17 +230,14 @@ struct Report::Private
         doc->documentLayout()->setPaintDevice(&metrics);
         doc->setUseDesignMetrics(true);
         doc->setDocumentMargin(0);
-        doc->setDefaultFont(QFont(reportFontFamily(), 11));
+        QFont font(reportFontFamily(), 11);
+        font.setStyleStrategy(QFont::PreferNoShaping);
+        doc->setDefaultFont(font);
         // Text the template gives no size or family gets them here: body text of the shipped font.
         doc->setDefaultStyleSheet(u"body { font-family: '%1'; font-size: 11pt; }\n"_s.arg(reportFontFamily()) + style);
         doc->setTextWidth(textWidth);
         doc->setHtml(html);
         // Without ligatures: "tt" or "ft" as one glyph would not be found by a text search of the PDF.
-        QTextCursor all(doc.get());
-        all.select(QTextCursor::Document);
-        QTextCharFormat plain;
-        plain.setFontStyleStrategy(QFont::PreferNoShaping);
-        all.mergeCharFormat(plain);
         return doc;
     }
 

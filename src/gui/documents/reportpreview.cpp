@@ -101,12 +101,12 @@ ReportPreview::ReportPreview(const QByteArray& pdf, const QString& title, bool f
     const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
     resize(qMin(screen.width() - 40, 1000), screen.height() - 60);
 
-    show(pdf);
+    showPdf(pdf);
 }
 
 ReportPreview::~ReportPreview() = default;
 
-bool ReportPreview::show(const QByteArray& pdf)
+bool ReportPreview::showPdf(const QByteArray& pdf)
 {
     auto* buffer = new QBuffer(this);
     buffer->setData(pdf);
@@ -162,7 +162,7 @@ void ReportPreview::loadFile()
         Prompts::error(this, u"Die Datei „%1“ kann nicht geöffnet werden: %2"_s.arg(path, file.errorString()));
         return;
     }
-    if (!show(file.readAll())) {
+    if (!showPdf(file.readAll())) {
         Prompts::error(this, u"Die Datei „%1“ ist keine lesbare PDF-Datei."_s.arg(path));
         return;
     }

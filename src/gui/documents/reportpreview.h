@@ -46,7 +46,7 @@ public:
     static void setPrinterSetup(std::function<bool(QPrinter&)> setup);
 
 private:
-    bool show(const QByteArray& pdf);
+    bool showPdf(const QByteArray& pdf);
 
     QPdfDocument* m_document = nullptr;
     QPdfView* m_view = nullptr;
