@@ -127,8 +127,9 @@ int main(int argc, char* argv[])
         bare(ovwHtml, map, out);
         bare(invHtml, map, out);
     });
-    std::printf("invitation + overview PDFs         %7.1f ms   (bare QTextDocument::print of the same HTML: %6.1f ms)\n",
-                both, bareBoth);
+    std::printf(
+        "invitation + overview PDFs         %7.1f ms   (bare QTextDocument::print of the same HTML: %6.1f ms)\n", both,
+        bareBoth);
     std::printf("  overview   (%d pages): load %5.1f  fill+layout %5.1f  draw+write %5.1f ms\n", ovw.pages, ovw.load,
                 ovw.prepare, ovw.exportPdf);
     std::printf("  invitation (%d pages): load %5.1f  fill+layout %5.1f  draw+write %5.1f ms\n", inv.pages, inv.load,
@@ -136,7 +137,8 @@ int main(int argc, char* argv[])
 
     // EDV report.
     Phases edv;
-    const double edvTime = measure([&] { edv = makeDocument(QStringLiteral("EDV_Bericht_JP.lrf"), exam, entries, out); });
+    const double edvTime =
+        measure([&] { edv = makeDocument(QStringLiteral("EDV_Bericht_JP.lrf"), exam, entries, out); });
     const QString edvHtml = filled(QStringLiteral("EDV_Bericht_JP.lrf"), exam, entries);
     const double bareEdv = measure([&] { bare(edvHtml, map, out); });
     std::printf("EDV report PDF                     %7.1f ms   (bare: %6.1f ms)\n", edvTime, bareEdv);
@@ -162,9 +164,13 @@ int main(int argc, char* argv[])
         doc.load(&buffer);
         doc.render(0, QSize(794, 1123));
     });
-    const double pdfBytes = measure([&] { report.prepare(); (void)report.pdfData(); });
-    std::printf("preview opening (window, first page) %5.1f ms   (bare QPdfDocument load + one page render: %6.1f ms)\n",
-                preview, barePdf);
+    const double pdfBytes = measure([&] {
+        report.prepare();
+        (void)report.pdfData();
+    });
+    std::printf(
+        "preview opening (window, first page) %5.1f ms   (bare QPdfDocument load + one page render: %6.1f ms)\n",
+        preview, barePdf);
     std::printf("  preparing the invitation again and making its PDF in memory: %5.1f ms\n", pdfBytes);
     return 0;
 }

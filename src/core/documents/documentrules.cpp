@@ -59,8 +59,8 @@ QVariantHash judgeSlot(const ReportRow& exam, const QString& prefix, const QStri
 {
     QVariantHash slot;
     slot.insert(u"rolle"_s, role);
-    for (const auto column : {u"anrede", u"name", u"vorname", u"strasse", u"plz", u"ort", u"telefon", u"email",
-                              u"verein"})
+    for (const auto column :
+         {u"anrede", u"name", u"vorname", u"strasse", u"plz", u"ort", u"telefon", u"email", u"verein"})
         slot.insert(QString::fromUtf16(column), text(exam, prefix + QString::fromUtf16(column)));
     slot.insert(u"richternr"_s, text(exam, numberColumn));
     slot.insert(u"wsnr"_s, wsColumn.isEmpty() ? QString() : text(exam, wsColumn));
@@ -196,8 +196,8 @@ ReportSource judgesSource(const QList<ReportRow>& judges)
         // "Name, Vorname" as a list sorted by surname reads it
         const QString name = text(judge, u"name"_s).trimmed();
         const QString firstName = text(judge, u"vorname"_s).trimmed();
-        row.insert(u"name_voll"_s, name.isEmpty() || firstName.isEmpty() ? joined({name, firstName})
-                                                                         : name + u", "_s + firstName);
+        row.insert(u"name_voll"_s,
+                   name.isEmpty() || firstName.isEmpty() ? joined({name, firstName}) : name + u", "_s + firstName);
         row.insert(u"gerade"_s, i % 2 == 1);
         source.rows << row;
     }

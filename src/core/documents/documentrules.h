@@ -20,7 +20,7 @@ QString edvSuffix(const QString& examType);
 QString invitationTemplate(const QString& examType); // "Reports/Einladung" + suffix + ".lrf"
 QString overviewTemplate(const QString& examType);   // "Reports/Pruefung_overview[_WT|_ZS].lrf"
 QString edvTemplate(const QString& examType);        // "Reports/EDV_Bericht" + EDV suffix + ".lrf"
-QString judgeListTemplate();                          // "Reports/Richterliste.lrf"
+QString judgeListTemplate();                         // "Reports/Richterliste.lrf"
 
 // program folder + "PDF/EDV_Bericht.pdf"
 QString edvReportPath(const QString& programFolder);

@@ -59,18 +59,31 @@ std::string escapeText(const QString& text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         switch (c.unicode()) {
-        case '&': out += u"&amp;"_s; break;
-        case '<': out += u"&lt;"_s; break;
-        case '>': out += u"&gt;"_s; break;
-        case '"': out += u"&quot;"_s; break;
-        case '\'': out += u"&#39;"_s; break;
+        case '&':
+            out += u"&amp;"_s;
+            break;
+        case '<':
+            out += u"&lt;"_s;
+            break;
+        case '>':
+            out += u"&gt;"_s;
+            break;
+        case '"':
+            out += u"&quot;"_s;
+            break;
+        case '\'':
+            out += u"&#39;"_s;
+            break;
         case '\r':
             if (i + 1 < text.size() && text.at(i + 1) == u'\n')
                 break;
             out += u"<br/>"_s;
             break;
-        case '\n': out += u"<br/>"_s; break;
-        default: out += c;
+        case '\n':
+            out += u"<br/>"_s;
+            break;
+        default:
+            out += c;
         }
     }
     return out.toStdString();
@@ -113,12 +126,8 @@ Data toData(const QVariant& value)
 // get-value hook; a name nobody knows is printed as it stands.
 class ReportContext final : public kainjow::mustache::context<std::string>
 {
-public:
-    ReportContext(const Data* root, const Report::VariableHook& hook)
-        : context(root)
-        , m_hook(hook)
-    {
-    }
+  public:
+    ReportContext(const Data* root, const Report::VariableHook& hook) : context(root), m_hook(hook) {}
 
     const Data* get(const std::string& name) const override
     {
@@ -135,7 +144,7 @@ public:
         return it->second.get();
     }
 
-private:
+  private:
     const Report::VariableHook& m_hook;
     mutable std::map<std::string, std::unique_ptr<Data>> m_answers;
 };
@@ -143,14 +152,13 @@ private:
 // Pictures come through the enter-object hook when the document asks for them.
 class ReportDocument final : public QTextDocument
 {
-public:
+  public:
     ReportDocument(const Report::PictureHook& hook, const QString& templateFolder)
-        : m_hook(hook)
-        , m_folder(templateFolder)
+        : m_hook(hook), m_folder(templateFolder)
     {
     }
 
-protected:
+  protected:
     QVariant loadResource(int type, const QUrl& name) override
     {
         if (type != QTextDocument::ImageResource)
@@ -169,7 +177,7 @@ protected:
         return image;
     }
 
-private:
+  private:
     const Report::PictureHook& m_hook;
     QString m_folder;
 };
@@ -253,10 +261,7 @@ struct Report::Private
     }
 };
 
-Report::Report()
-    : d(std::make_unique<Private>())
-{
-}
+Report::Report() : d(std::make_unique<Private>()) {}
 
 Report::~Report() = default;
 
@@ -267,12 +272,13 @@ void Report::loadFromFile(const QString& path)
         throw Error(u"Die Berichtsvorlage „%1“ wurde nicht gefunden."_s.arg(QDir::toNativeSeparators(path)));
     if (!file.open(QIODevice::ReadOnly))
         throw Error(u"Die Berichtsvorlage „%1“ kann nicht gelesen werden: %2"_s.arg(QDir::toNativeSeparators(path),
-                                                                                  file.errorString()));
+                                                                                    file.errorString()));
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8.decode(file.readAll());
     if (utf8.hasError())
-        throw Error(u"Die Datei „%1“ ist keine Berichtsvorlage dieses Programms: sie ist keine Textdatei in UTF-8."_s.arg(
-            QDir::toNativeSeparators(path)));
+        throw Error(
+            u"Die Datei „%1“ ist keine Berichtsvorlage dieses Programms: sie ist keine Textdatei in UTF-8."_s.arg(
+                QDir::toNativeSeparators(path)));
     loadFromText(text, path);
     d->folder = QFileInfo(path).absolutePath();
 }
@@ -288,12 +294,16 @@ void Report::loadFromText(const QString& text, const QString& name)
     static const QRegularExpression magic(u"^\\x{FEFF}?\\s*<!--\\s*QENTA-Vorlage\\b[^>]*-->"_s);
     const auto magicMatch = magic.match(text);
     if (!magicMatch.hasMatch())
-        throw Error(u"Die Datei „%1“ ist keine Berichtsvorlage dieses Programms. Eine Vorlage ist eine HTML-Datei "
-                    u"mit Platzhaltern, deren erste Zeile <!-- QENTA-Vorlage --> lautet (siehe Reports/README.md)."_s
-                        .arg(shownName));
+        throw Error(
+            u"Die Datei „%1“ ist keine Berichtsvorlage dieses Programms. Eine Vorlage ist eine HTML-Datei "
+            u"mit Platzhaltern, deren erste Zeile <!-- QENTA-Vorlage --> lautet (siehe Reports/README.md)."_s.arg(
+                shownName));
 
-    Section sections[] = {{u"Stil", {}, false}, {u"Kopf", {}, false}, {u"Kopf erste Seite", {}, false},
-                          {u"Fuß", {}, false}, {u"Inhalt", {}, false}};
+    Section sections[] = {{u"Stil", {}, false},
+                          {u"Kopf", {}, false},
+                          {u"Kopf erste Seite", {}, false},
+                          {u"Fuß", {}, false},
+                          {u"Inhalt", {}, false}};
     static const QRegularExpression marker(u"^\\s*<!--\\s*(.*?)\\s*-->\\s*$"_s);
     Section* current = nullptr;
     // The rest of the first line, and what stands before the first section, is for the reader.

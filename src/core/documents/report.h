@@ -36,7 +36,7 @@ struct ReportSource
 // and written as PDF. Reports/README.md describes the format for those who edit templates.
 class Report final
 {
-public:
+  public:
     Report();
     ~Report();
     Report(const Report&) = delete;
@@ -81,7 +81,7 @@ public:
     // The prepared pages as PDF bytes (for the preview).
     QByteArray pdfData() const;
 
-private:
+  private:
     struct Private;
     void paint(QPdfWriter& writer) const;
     std::unique_ptr<Private> d;

@@ -38,9 +38,7 @@ const auto pdfFilter = u"PDF-Dateien|*.pdf"_s;
 } // namespace
 
 ReportPreview::ReportPreview(const QByteArray& pdf, const QString& title, bool fileButtons, QWidget* parent)
-    : QDialog(parent)
-    , m_title(title)
-    , m_fileButtons(fileButtons)
+    : QDialog(parent), m_title(title), m_fileButtons(fileButtons)
 {
     setObjectName(u"ReportPreview"_s);
     setWindowTitle(u"Druckvorschau – "_s + title);
@@ -59,7 +57,8 @@ ReportPreview::ReportPreview(const QByteArray& pdf, const QString& title, bool f
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, [this, action] { guarded(this, [this, action] { (this->*action)(); }); });
+        connect(b, &QPushButton::clicked, this,
+                [this, action] { guarded(this, [this, action] { (this->*action)(); }); });
         bar->addWidget(b);
         return b;
     };
@@ -241,16 +240,15 @@ bool ReportPreview::find(const QString& text)
 void ReportPreview::help()
 {
     Prompts::information(
-        this,
-        u"Druckvorschau\n\n"
-        "Verkleinern, Vergrößern, Seitenbreite: Größe der Seitenansicht.\n"_s
-            + (m_fileButtons ? u"Öffnen …: eine andere PDF-Datei in der Vorschau zeigen.\n"
-                               "Speichern …: das gezeigte Dokument als PDF-Datei speichern.\n"_s
-                             : QString())
-            + u"Drucken …: das gezeigte Dokument auf einem Drucker ausgeben.\n"
-        "Suchen: Text eingeben und Eingabe oder „Weitersuchen“ drücken; die nächste Seite mit dem Text wird "
-        "gezeigt.\n"
-        "Schließen: die Vorschau beenden."_s);
+        this, u"Druckvorschau\n\n"
+              "Verkleinern, Vergrößern, Seitenbreite: Größe der Seitenansicht.\n"_s +
+                  (m_fileButtons ? u"Öffnen …: eine andere PDF-Datei in der Vorschau zeigen.\n"
+                                   "Speichern …: das gezeigte Dokument als PDF-Datei speichern.\n"_s
+                                 : QString()) +
+                  u"Drucken …: das gezeigte Dokument auf einem Drucker ausgeben.\n"
+                  "Suchen: Text eingeben und Eingabe oder „Weitersuchen“ drücken; die nächste Seite mit dem Text wird "
+                  "gezeigt.\n"
+                  "Schließen: die Vorschau beenden."_s);
 }
 
 void ReportPreview::setPrinterSetup(std::function<bool(QPrinter&)> setup)

@@ -20,7 +20,7 @@ namespace qenta::ui {
 class ReportPreview final : public QDialog
 {
     Q_OBJECT
-public:
+  public:
     ReportPreview(const QByteArray& pdf, const QString& title, bool fileButtons, QWidget* parent = nullptr);
     ~ReportPreview() override;
 
@@ -45,7 +45,7 @@ public:
     // Test hook: prepares the printer instead of the print dialog; returning false cancels.
     static void setPrinterSetup(std::function<bool(QPrinter&)> setup);
 
-private:
+  private:
     bool showPdf(const QByteArray& pdf);
 
     QPdfDocument* m_document = nullptr;

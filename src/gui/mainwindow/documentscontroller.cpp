@@ -20,16 +20,11 @@ namespace qenta::ui {
 
 DocumentsController::DocumentsController(Ui::TForm1* ui, Dataset* exams, Dataset* single, Dataset* entries,
                                          WindowStateController* state, QWidget* window)
-    : QObject(window)
-    , m_ui(ui)
-    , m_exams(exams)
-    , m_single(single)
-    , m_entries(entries)
-    , m_state(state)
-    , m_window(window)
+    : QObject(window), m_ui(ui), m_exams(exams), m_single(single), m_entries(entries), m_state(state), m_window(window)
 {
     const auto handler = [this](QPushButton* button, void (DocumentsController::*click)()) {
-        connect(button, &QPushButton::clicked, this, [this, click] { guarded(m_window, [this, click] { (this->*click)(); }); });
+        connect(button, &QPushButton::clicked, this,
+                [this, click] { guarded(m_window, [this, click] { (this->*click)(); }); });
     };
     handler(m_ui->Button16, &DocumentsController::Button16Click);
     handler(m_ui->Button14, &DocumentsController::Button14Click);
@@ -59,8 +54,8 @@ void DocumentsController::loadExamRecord()
 void DocumentsController::loadReport(documents::Report& report, const QString& templatePath)
 {
     ui::loadReport(report, templatePath);
-    report.setSources({documents::examRecordSource(currentRow(m_single)),
-                       documents::entriesSource(datasetRows(m_entries))});
+    report.setSources(
+        {documents::examRecordSource(currentRow(m_single)), documents::entriesSource(datasetRows(m_entries))});
     // The picture object "karte" gets the map picture of the exam-record source's current row.
     report.setPictureHook([this](const QString& name) {
         if (name != u"karte"_s || !m_single->isActive() || m_single->isEmpty())

@@ -22,10 +22,10 @@ class WindowStateController;
 class DocumentsController final : public QObject
 {
     Q_OBJECT
-public:
+  public:
     // exams: ZQuery1; single: ZQuery2, the exam-record source; entries: ZQuery3, the entries source.
-    DocumentsController(Ui::TForm1* ui, Dataset* exams, Dataset* single, Dataset* entries,
-                        WindowStateController* state, QWidget* window);
+    DocumentsController(Ui::TForm1* ui, Dataset* exams, Dataset* single, Dataset* entries, WindowStateController* state,
+                        QWidget* window);
 
     // Stores pending edits, writes the overview and the invitation PDF, previews the invitation
     // and then adapts the window.
@@ -35,7 +35,7 @@ public:
     // Writes PDF/EDV_Bericht.pdf and opens it.
     void Button25Click();
 
-private:
+  private:
     QString examText(const QString& column) const;
     QString currentStem() const;
     // The exam-record source holds exactly the current exam's row.

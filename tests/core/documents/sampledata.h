@@ -52,7 +52,7 @@ inline ReportRow exam(const QString& type)
     ReportRow r = emptyRow("PRUEFUNGEN");
     const auto set = [&r](const char* column, const QVariant& value) { r.insert(QString::fromLatin1(column), value); };
     set("id", 1);
-    set("pruefung", type == QLatin1String("ZS") ? QStringLiteral("Zuchtschau Frühjahr 2025")
+    set("pruefung", type == QLatin1String("ZS")   ? QStringLiteral("Zuchtschau Frühjahr 2025")
                     : type == QLatin1String("WT") ? QStringLiteral("Wesenstest Frühjahr 2025")
                                                   : QStringLiteral("Frühjahrsprüfung 2025"));
     set("datum", QStringLiteral("05.04.2025"));
@@ -104,14 +104,16 @@ inline ReportRow exam(const QString& type)
 inline QList<ReportRow> entries(int count)
 {
     static const char* const dogs[] = {"Aaron vom Eichwald", "Bella von der Hohen Rhön", "Cäsar aus dem Werratal",
-                                       "Dora vom Meißner", "Emil zum Försterhaus", "Frieda von der Hute"};
-    static const char* const owners[][2] = {{"Thomas", "Müller"}, {"Anna", "Schäfer"}, {"Günther", "Wolf"},
-                                            {"Luise", "Becker"}, {"Uwe", "Jäger"}};
+                                       "Dora vom Meißner",   "Emil zum Försterhaus",     "Frieda von der Hute"};
+    static const char* const owners[][2] = {
+        {"Thomas", "Müller"}, {"Anna", "Schäfer"}, {"Günther", "Wolf"}, {"Luise", "Becker"}, {"Uwe", "Jäger"}};
     static const char* const prizes[] = {"I", "II", "III", "--", "n.best."};
     QList<ReportRow> rows;
     for (int i = 0; i < count; ++i) {
         ReportRow r = emptyRow("MELDUNGEN");
-        const auto set = [&r](const char* column, const QVariant& value) { r.insert(QString::fromLatin1(column), value); };
+        const auto set = [&r](const char* column, const QVariant& value) {
+            r.insert(QString::fromLatin1(column), value);
+        };
         set("id", 100 + i);
         set("reihenfolge", i + 1);
         set("name", QString::fromUtf8(dogs[i % 6]) + (i >= 6 ? QStringLiteral(" %1").arg(i / 6 + 1) : QString()));
@@ -147,12 +149,14 @@ inline QList<ReportRow> entries(int count)
 
 inline QList<ReportRow> judges(int count)
 {
-    static const char* const names[][2] = {{"Albrecht", "Hans"}, {"Bäumer", "Gisela"}, {"Claßen", "Robert"},
-                                           {"Dörr", "Monika"}, {"Ebert", "Stefan"}};
+    static const char* const names[][2] = {
+        {"Albrecht", "Hans"}, {"Bäumer", "Gisela"}, {"Claßen", "Robert"}, {"Dörr", "Monika"}, {"Ebert", "Stefan"}};
     QList<ReportRow> rows;
     for (int i = 0; i < count; ++i) {
         ReportRow r = emptyRow("RICHTER");
-        const auto set = [&r](const char* column, const QVariant& value) { r.insert(QString::fromLatin1(column), value); };
+        const auto set = [&r](const char* column, const QVariant& value) {
+            r.insert(QString::fromLatin1(column), value);
+        };
         set("id", i + 1);
         set("name", QString::fromUtf8(names[i % 5][0]));
         set("vorname", QString::fromUtf8(names[i % 5][1]));

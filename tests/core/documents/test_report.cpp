@@ -63,7 +63,7 @@ class TestReport : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase();
     void templateTables_data();
     void templateTables();
@@ -130,16 +130,36 @@ void TestReport::derivedTexts_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
-    QTest::newRow("date") << "date" << "12.10.2024" << "Samstag, 12. Oktober 2024";
-    QTest::newRow("date with umlaut month") << "date" << "03.03.2025" << "Montag, 3. März 2025";
-    QTest::newRow("date not in form") << "date" << "5.3.2024" << "5.3.2024";
-    QTest::newRow("time short") << "time" << "8:00" << "08:00 Uhr";
-    QTest::newRow("time full stop") << "time" << "9.30" << "09:30 Uhr";
-    QTest::newRow("time whole hour") << "time" << "8" << "08:00 Uhr";
-    QTest::newRow("time with Uhr") << "time" << "08:00 Uhr" << "08:00 Uhr";
-    QTest::newRow("time free text") << "time" << "nach Absprache" << "nach Absprache";
-    QTest::newRow("iban") << "iban" << "DE12500105170648489890" << "DE12 5001 0517 0648 4898 90";
-    QTest::newRow("iban with blanks") << "iban" << "DE12 5001 05170648489890" << "DE12 5001 0517 0648 4898 90";
+    QTest::newRow("date") << "date"
+                          << "12.10.2024"
+                          << "Samstag, 12. Oktober 2024";
+    QTest::newRow("date with umlaut month") << "date"
+                                            << "03.03.2025"
+                                            << "Montag, 3. März 2025";
+    QTest::newRow("date not in form") << "date"
+                                      << "5.3.2024"
+                                      << "5.3.2024";
+    QTest::newRow("time short") << "time"
+                                << "8:00"
+                                << "08:00 Uhr";
+    QTest::newRow("time full stop") << "time"
+                                    << "9.30"
+                                    << "09:30 Uhr";
+    QTest::newRow("time whole hour") << "time"
+                                     << "8"
+                                     << "08:00 Uhr";
+    QTest::newRow("time with Uhr") << "time"
+                                   << "08:00 Uhr"
+                                   << "08:00 Uhr";
+    QTest::newRow("time free text") << "time"
+                                    << "nach Absprache"
+                                    << "nach Absprache";
+    QTest::newRow("iban") << "iban"
+                          << "DE12500105170648489890"
+                          << "DE12 5001 0517 0648 4898 90";
+    QTest::newRow("iban with blanks") << "iban"
+                                      << "DE12 5001 05170648489890"
+                                      << "DE12 5001 0517 0648 4898 90";
 }
 
 void TestReport::derivedTexts()
@@ -157,14 +177,16 @@ void TestReport::valuesEscapedWithLineBreaks()
     QList<ReportRow> entries = sampledata::entries(2);
     entries[0].insert(u"name"_s, u"<b>"_s);
     Report report;
-    report.loadFromText(head + u"<!-- Inhalt -->\n<p>{{frDBDataSet1.mitteilung}}</p><p>{{#frDBDataSet2}}[{{name}}] {{/frDBDataSet2}}"
-                               u"</p><p>{{{frDBDataSet1.pruefung}}}</p>{{#frDBDataSet1.zposp}}ohne Spur{{/frDBDataSet1.zposp}}"_s,
-                        u"t"_s);
+    report.loadFromText(
+        head + u"<!-- Inhalt -->\n<p>{{frDBDataSet1.mitteilung}}</p><p>{{#frDBDataSet2}}[{{name}}] {{/frDBDataSet2}}"
+               u"</p><p>{{{frDBDataSet1.pruefung}}}</p>{{#frDBDataSet1.zposp}}ohne Spur{{/frDBDataSet1.zposp}}"_s,
+        u"t"_s);
     report.setSources({examRecordSource(exam), entriesSource(entries)});
     QVERIFY(report.prepare());
-    QCOMPARE(report.filledContent().trimmed(),
-             u"<p>Erste Zeile<br/>Zweite &amp; &lt;i&gt;Zeile&lt;/i&gt;</p><p>[&lt;b&gt;] [Bella von der Hohen Rhön] </p>"
-             u"<p>Frühjahrsprüfung 2025</p>"_s);
+    QCOMPARE(
+        report.filledContent().trimmed(),
+        u"<p>Erste Zeile<br/>Zweite &amp; &lt;i&gt;Zeile&lt;/i&gt;</p><p>[&lt;b&gt;] [Bella von der Hohen Rhön] </p>"
+        u"<p>Frühjahrsprüfung 2025</p>"_s);
     const QString text = pdfPages(report.pdfData()).join(u'\n');
     QVERIFY2(text.contains(u"[<b>]"_s), qPrintable(text.toUtf8().toPercentEncoding(" <>[]&|")));
     QVERIFY(text.contains(u"Zweite & <i>Zeile</i>"_s));
@@ -175,7 +197,8 @@ void TestReport::groupNameAndUnknownNames_data()
 {
     QTest::addColumn<QString>("group");
     QTest::addColumn<QString>("filled");
-    QTest::newRow("umlauts") << u"LG Thüringen-Südharz"_s << u"LG Thüringen-Südharz|{{LG_name}}|{{frDBDataSet1.nichtda}}|x"_s;
+    QTest::newRow("umlauts") << u"LG Thüringen-Südharz"_s
+                             << u"LG Thüringen-Südharz|{{LG_name}}|{{frDBDataSet1.nichtda}}|x"_s;
     QTest::newRow("empty") << QString() << u"|{{LG_name}}|{{frDBDataSet1.nichtda}}|x"_s;
 }
 
@@ -184,8 +207,9 @@ void TestReport::groupNameAndUnknownNames()
     QFETCH(QString, group);
     QFETCH(QString, filled);
     Report report;
-    report.loadFromText(head + u"<!-- Inhalt -->\n{{LG_Name}}|{{LG_name}}|{{frDBDataSet1.nichtda}}|{{#LG_Name}}{{/LG_Name}}x"_s,
-                        u"t"_s);
+    report.loadFromText(
+        head + u"<!-- Inhalt -->\n{{LG_Name}}|{{LG_name}}|{{frDBDataSet1.nichtda}}|{{#LG_Name}}{{/LG_Name}}x"_s,
+        u"t"_s);
     QStringList asked;
     report.setVariableHook([&](const QString& name, QString& value) {
         asked << name;
@@ -209,8 +233,10 @@ void TestReport::pictureHookByObjectName()
 
     // The engine asks the hook for each picture object before it is output; the picture is drawn.
     Report report;
-    report.loadFromText(head + u"<!-- Inhalt -->\n<p>A</p><img src=\"karte\" width=\"400\"/><p>B</p><img src=\"Karte\" width=\"400\"/>"_s,
-                        u"t"_s);
+    report.loadFromText(
+        head +
+            u"<!-- Inhalt -->\n<p>A</p><img src=\"karte\" width=\"400\"/><p>B</p><img src=\"Karte\" width=\"400\"/>"_s,
+        u"t"_s);
     QStringList asked;
     report.setPictureHook([&](const QString& name) {
         asked << name;
@@ -333,8 +359,9 @@ void TestReport::exportFailures()
 
     // Folder PDF missing.
     const QString missingFolder = dir.filePath(u"PDF/Einladung_JP_x.pdf"_s);
-    QVERIFY(errorOf([&] { report.exportPdf(missingFolder); })
-                .startsWith(u"Die PDF-Datei „%1“ kann nicht erstellt werden: "_s.arg(missingFolder)));
+    QVERIFY(errorOf([&] {
+                report.exportPdf(missingFolder);
+            }).startsWith(u"Die PDF-Datei „%1“ kann nicht erstellt werden: "_s.arg(missingFolder)));
     QVERIFY(!QFile::exists(missingFolder));
 
     // A path that cannot be replaced (here a folder of that name).
@@ -367,24 +394,30 @@ void TestReport::shippedTemplates_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("type");
     QTest::addColumn<QStringList>("expected");
-    const QStringList invitation{u"Einladung: "_s, u"Sehr geehrte Damen und Herren,"_s, u"Samstag, 5. April 2025"_s,
-                                 u"08:00 Uhr"_s, u"Jürgen Weißmüller"_s, u"DE12 5001 0517 0648 4898 90"_s,
-                                 u"Meldeschluss ist der 20.03.2025."_s, u"Mit freundlichen Grüßen"_s,
-                                 u"Aaron vom Eichwald"_s, u"Seite 2 von 2"_s};
+    const QStringList invitation{u"Einladung: "_s,
+                                 u"Sehr geehrte Damen und Herren,"_s,
+                                 u"Samstag, 5. April 2025"_s,
+                                 u"08:00 Uhr"_s,
+                                 u"Jürgen Weißmüller"_s,
+                                 u"DE12 5001 0517 0648 4898 90"_s,
+                                 u"Meldeschluss ist der 20.03.2025."_s,
+                                 u"Mit freundlichen Grüßen"_s,
+                                 u"Aaron vom Eichwald"_s,
+                                 u"Seite 2 von 2"_s};
     for (const char* t : {"", "_JP", "_BP", "_ZP", "_GP", "_WT", "_ZS", "_SJG", "_VStP"}) {
         const QString suffix = QString::fromLatin1(t);
         QTest::newRow(qPrintable(u"Einladung"_s + suffix))
             << u"Einladung"_s + suffix + u".lrf"_s << suffix.mid(1) << invitation;
     }
-    const QStringList overview{u"Aufstellung der Meldungen"_s, u"Stand"_s, u"28.03.2025"_s, u"offen"_s,
-                               u"40,00 €"_s, u"Gemeldete Hunde: 60"_s};
+    const QStringList overview{u"Aufstellung der Meldungen"_s, u"Stand"_s, u"28.03.2025"_s, u"offen"_s, u"40,00 €"_s,
+                               u"Gemeldete Hunde: 60"_s};
     for (const char* t : {"", "_WT", "_ZS"}) {
         const QString suffix = QString::fromLatin1(t);
         QTest::newRow(qPrintable(u"Pruefung_overview"_s + suffix))
             << u"Pruefung_overview"_s + suffix + u".lrf"_s << (suffix.isEmpty() ? u"JP"_s : suffix.mid(1)) << overview;
     }
-    const QStringList edv{u"EDV-Bericht"_s, u"gemeldet"_s, u"erschienen"_s, u"bestanden"_s, u"Ort, Datum"_s,
-                          u"Karin Oberländer"_s, u"R-2234"_s};
+    const QStringList edv{u"EDV-Bericht"_s, u"gemeldet"_s,         u"erschienen"_s, u"bestanden"_s,
+                          u"Ort, Datum"_s,  u"Karin Oberländer"_s, u"R-2234"_s};
     QTest::newRow("EDV_Bericht") << u"EDV_Bericht.lrf"_s << u"SJG"_s << (edv + QStringList{u"Preis"_s, u"Punkte"_s});
     for (const char* t : {"_JP", "_BP", "_GP"})
         QTest::newRow(qPrintable(u"EDV_Bericht"_s + QString::fromLatin1(t)))
@@ -411,13 +444,13 @@ void TestReport::shippedTemplates()
     const ReportRow exam = sampledata::exam(type);
     Report report;
     report.loadFromFile(QStringLiteral(QENTA_REPORTS_DIR "/") + file);
-    report.setVariableHook([](const QString& name, QString& value) {
-        return lgName(u"Landesgruppe Hessen-Thüringen"_s, name, value);
-    });
+    report.setVariableHook(
+        [](const QString& name, QString& value) { return lgName(u"Landesgruppe Hessen-Thüringen"_s, name, value); });
     if (file.startsWith(u"Richterliste"_s))
         report.setSources({judgesSource(sampledata::judges(14))});
     else
-        report.setSources({examRecordSource(exam), entriesSource(sampledata::entries(file.startsWith(u"Einladung"_s) ? 12 : 60))});
+        report.setSources(
+            {examRecordSource(exam), entriesSource(sampledata::entries(file.startsWith(u"Einladung"_s) ? 12 : 60))});
     report.setPictureHook([&](const QString& name) { return examPicture(name, exam.value(u"karte"_s).toByteArray()); });
     QVERIFY2(report.prepare(), qPrintable(report.errorText()));
     const QByteArray pdf = report.pdfData();

@@ -114,7 +114,7 @@ class TestDocuments : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase();
     void cleanup();
     void invitationWritesBothFilesThenPreviews();
@@ -174,7 +174,7 @@ void TestDocuments::invitationWritesBothFilesThenPreviews()
     QVERIFY2(invitation.contains(u"Einladung: Frühjahrsprüfung"_s) && invitation.contains(u"LG Südhessen"_s),
              qPrintable(invitation));
     QVERIFY(invitation.contains(u"Karte des Treffpunkts"_s)); // the exam's map picture is in it
-    QCOMPARE(shown.join(u'\n'), invitation);                   // the preview shows the invitation
+    QCOMPARE(shown.join(u'\n'), invitation);                  // the preview shows the invitation
     QVERIFY(overview.contains(u"Aufstellung der Meldungen"_s));
     // Entries in running order, not in the order they were stored.
     const qsizetype first = overview.indexOf(u"Aaron vom Eichwald"_s);
@@ -218,7 +218,8 @@ void TestDocuments::missingOverviewTemplateStopsEverything()
     host.goToExam(id);
     PreviewWatcher watcher;
     host.child<QPushButton>("Button16")->click();
-    QCOMPARE(errors(), u"Die Berichtsvorlage „%1“ wurde nicht gefunden."_s.arg(host.folder + u"Reports/Pruefung_overview.lrf"_s));
+    QCOMPARE(errors(),
+             u"Die Berichtsvorlage „%1“ wurde nicht gefunden."_s.arg(host.folder + u"Reports/Pruefung_overview.lrf"_s));
     QCOMPARE(watcher.seen, 0);
     QCOMPARE(QDir(host.folder + u"PDF"_s).entryList(QDir::Files), QStringList());
     QVERIFY(host.child<QPushButton>("Button14")->isHidden());
@@ -234,9 +235,10 @@ void TestDocuments::pdfFolderMissing()
     host.goToExam(id);
     PreviewWatcher watcher;
     host.child<QPushButton>("Button16")->click();
-    QVERIFY2(errors().startsWith(u"Die PDF-Datei „%1PDF/Aufstellung_WT_Ort_05_04_2025.pdf“ kann nicht erstellt werden"_s
-                                     .arg(host.folder)),
-             qPrintable(errors()));
+    QVERIFY2(
+        errors().startsWith(
+            u"Die PDF-Datei „%1PDF/Aufstellung_WT_Ort_05_04_2025.pdf“ kann nicht erstellt werden"_s.arg(host.folder)),
+        qPrintable(errors()));
     QCOMPARE(watcher.seen, 0);
 
     qenta::ui::Prompts::clearLog();
@@ -332,9 +334,10 @@ void TestDocuments::previewSaveLoadPrintFind()
     QTemporaryDir dir;
     qenta::app::setProgramFolder(dir.path() + u'/');
     qenta::documents::Report report;
-    report.loadFromText(u"<!-- QENTA-Vorlage -->\n<!-- Inhalt -->\n<p>Seite eins</p><p style=\"page-break-before: always\">"
-                        u"Zweite Seite mit Gebiss</p><p style=\"page-break-before: always\">Dritte Seite</p>"_s,
-                        u"Probe.lrf"_s);
+    report.loadFromText(
+        u"<!-- QENTA-Vorlage -->\n<!-- Inhalt -->\n<p>Seite eins</p><p style=\"page-break-before: always\">"
+        u"Zweite Seite mit Gebiss</p><p style=\"page-break-before: always\">Dritte Seite</p>"_s,
+        u"Probe.lrf"_s);
     QVERIFY(report.prepare());
     const QByteArray pdf = report.pdfData();
     ReportPreview preview(pdf, u"Probe"_s, true);
