@@ -28,7 +28,7 @@ def header(title):
     return f"""\
 <table width="100%" cellspacing="0" cellpadding="0"><tr>
 <td class="kopf"><b>{{{{LG_Name}}}}</b></td>
-<td class="kopf" align="right">{title} · {{{{frDBDataSet1.pruefung}}}} · {{{{frDBDataSet1.datum}}}}</td>
+<td class="kopf" align="right">{title}{{{{#frDBDataSet1.pruefung}}}} · {{{{frDBDataSet1.pruefung}}}}{{{{/frDBDataSet1.pruefung}}}}{{{{#frDBDataSet1.datum}}}} · {{{{frDBDataSet1.datum}}}}{{{{/frDBDataSet1.datum}}}}</td>
 </tr></table>
 <hr/>
 """
@@ -55,6 +55,10 @@ def template(comment, title, content, first_header=None):
 
 # ---------------------------------------------------------------- invitation
 
+# The exam's own title with its type; without a title the type alone.
+EVENT = ("{{#pruefung}}{{pruefung}}{{#pruefungart}} ({{pruefungart}}){{/pruefungart}}{{/pruefung}}"
+         "{{^pruefung}}{{pruefungart}}{{^pruefungart}}–{{/pruefungart}}{{/pruefung}}")
+
 LETTERHEAD = """\
 <p align="right" style="font-size: 16pt; font-weight: bold; margin-bottom: 3px;">{{LG_Name}}</p>
 <hr/>
@@ -68,8 +72,7 @@ def invitation(kind):
     bring = ("Ahnentafel, Impfpass mit gültiger Tollwutimpfung und Leistungsheft" if kind == "exam"
              else "Ahnentafel und Impfpass mit gültiger Tollwutimpfung")
     facts = "".join([
-        fact("Veranstaltung", "{{pruefung}}{{#pruefungart}} ({{pruefungart}}){{/pruefungart}}"
-                              "{{^pruefung}}{{pruefungart}}{{/pruefung}}"),
+        fact("Veranstaltung", EVENT),
         fact("Datum", dash("datum_lang")),
         fact("Treffpunkt", "{{port}}{{^port}}–{{/port}}{{#puhrzeit}}, {{uhrzeit_text}}{{/puhrzeit}}"),
         "{{#platitude}}" + fact("Koordinaten", "Breite {{platitude}}, Länge {{plongitude}}"
@@ -84,10 +87,11 @@ def invitation(kind):
                             "{{#mort}}<br/>{{mplz}} {{mort}}{{/mort}}"
                             "{{#mtelefon}}<br/>Telefon {{mtelefon}}{{/mtelefon}}"
                             "{{#memail}}<br/>E-Mail {{memail}}{{/memail}}"),
-        fact("Meldegeld", "Bitte überweisen an: {{meldestelle}}"
-                          "{{#miban}}<br/>IBAN {{miban_lesbar}}{{/miban}}"
-                          "{{#mbank}}<br/>{{mbank}}{{/mbank}}"
-                          "<br/>Verwendungszweck: {{pruefung}}, Name des Hundes"),
+        "{{#miban}}" + fact("Meldegeld", "Bitte überweisen an: {{meldestelle}}"
+                                         "<br/>IBAN {{miban_lesbar}}"
+                                         "{{#mbank}}<br/>{{mbank}}{{/mbank}}"
+                                         "<br/>Verwendungszweck: {{#pruefung}}{{pruefung}}, {{/pruefung}}Name des Hundes")
+        + "{{/miban}}",
         fact("Bitte mitbringen", bring),
     ])
     if kind == "exam":
@@ -152,7 +156,7 @@ def title_block(title):
 {{{{#frDBDataSet1}}}}
 <p class="titel">{title}</p>
 <table class="info" cellspacing="0" cellpadding="1">
-<tr><td width="110"><b>Veranstaltung</b></td><td>{{{{pruefung}}}}{{{{#pruefungart}}}} ({{{{pruefungart}}}}){{{{/pruefungart}}}}</td></tr>
+<tr><td width="110"><b>Veranstaltung</b></td><td>{EVENT}</td></tr>
 <tr><td><b>Datum</b></td><td>{dash("datum_lang")}{{{{#puhrzeit}}}}, {{{{uhrzeit_text}}}}{{{{/puhrzeit}}}}</td></tr>
 <tr><td><b>Ort</b></td><td>{dash("port")}</td></tr>
 <tr><td><b>Stand</b></td><td>{{{{Heute}}}}</td></tr>
@@ -247,8 +251,8 @@ def edv(kind):
 <table class="tabelle" width="100%" cellspacing="0" cellpadding="4">
 <thead><tr>{judge_heads}</tr></thead>
 {{{{#Richter}}}}<tr>{judge_cells}</tr>
-{{{{/Richter}}}}</table>
-<p style="margin-top: 24px;">Ort, Datum: {{{{port}}}}, {{{{datum}}}}</p>
+{{{{/Richter}}}}{{{{^Richter}}}}<tr><td>–</td><td></td><td></td></tr>{{{{/Richter}}}}</table>
+<p style="margin-top: 24px;">Ort, Datum: {{{{port}}}}{{{{#port}}}}{{{{#datum}}}}, {{{{/datum}}}}{{{{/port}}}}{{{{datum}}}}</p>
 <table width="100%" cellspacing="12" cellpadding="0">
 <tr>{signature.format(name="{{pruefungsleiter}}", role="Prüfungsleitung")}<td width="50%"></td></tr>
 {{{{#Richter}}}}<tr>{signature.format(name="{{name_voll}}", role="{{rolle}}")}<td width="50%"></td></tr>

@@ -81,6 +81,7 @@ class TestReport : public QObject
     void exportFailures();
     void shippedTemplates_data();
     void shippedTemplates();
+    void readmeExample();
 };
 
 void TestReport::initTestCase()
@@ -429,6 +430,11 @@ void TestReport::shippedTemplates_data()
                                     << (edv + QStringList{u"zurückgestellt bis Herbst"_s, u"WS-17"_s});
     QTest::newRow("EDV_Bericht_ZS") << u"EDV_Bericht_ZS.lrf"_s << u"ZS"_s
                                     << (edv + QStringList{u"Formwert"_s, u"Gebiss"_s, u"vollzahnig"_s});
+    // A newcomer's first exam: only a type, no entries, no judges.
+    QTest::newRow("Einladung, nothing filled in") << u"Einladung_SJG.lrf"_s << u"-SJG"_s
+                                                  << QStringList{u"Einladung: SJG"_s, u"Es liegen noch keine Meldungen vor."_s};
+    QTest::newRow("EDV_Bericht, nothing filled in") << u"EDV_Bericht.lrf"_s << u"-"_s
+                                                    << QStringList{u"Es liegen keine Meldungen vor."_s};
     QTest::newRow("Richterliste") << u"Richterliste.lrf"_s << QString()
                                   << QStringList{u"Richterliste"_s, u"Nur für den internen Gebrauch"_s,
                                                  u"Albrecht, Hans"_s, u"BP, SW"_s, u"richter2@example.org"_s};
@@ -441,7 +447,11 @@ void TestReport::shippedTemplates()
     QFETCH(QString, file);
     QFETCH(QString, type);
     QFETCH(QStringList, expected);
-    const ReportRow exam = sampledata::exam(type);
+    // A type starting with "-": an exam of that type with nothing else filled in, and no entries.
+    const bool empty = type.startsWith(u'-');
+    ReportRow exam = empty ? sampledata::emptyRow("PRUEFUNGEN") : sampledata::exam(type);
+    if (empty)
+        exam.insert(u"pruefungart"_s, type.mid(1));
     Report report;
     report.loadFromFile(QStringLiteral(QENTA_REPORTS_DIR "/") + file);
     report.setVariableHook(
@@ -450,13 +460,14 @@ void TestReport::shippedTemplates()
         report.setSources({judgesSource(sampledata::judges(14))});
     else
         report.setSources(
-            {examRecordSource(exam), entriesSource(sampledata::entries(file.startsWith(u"Einladung"_s) ? 12 : 60))});
+            {examRecordSource(exam),
+             entriesSource(sampledata::entries(empty ? 0 : file.startsWith(u"Einladung"_s) ? 12 : 60))});
     report.setPictureHook([&](const QString& name) { return examPicture(name, exam.value(u"karte"_s).toByteArray()); });
     QVERIFY2(report.prepare(), qPrintable(report.errorText()));
     const QByteArray pdf = report.pdfData();
     const QString keep = qEnvironmentVariable("QENTA_KEEP_PDF");
     if (!keep.isEmpty()) {
-        QFile out(keep + u'/' + QFileInfo(file).completeBaseName() + u".pdf"_s);
+        QFile out(keep + u'/' + QFileInfo(file).completeBaseName() + (empty ? u"_leer"_s : QString()) + u".pdf"_s);
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(pdf);
     }
@@ -467,6 +478,25 @@ void TestReport::shippedTemplates()
         QVERIFY2(text.contains(e), qPrintable(e + u"\n---\n"_s + text));
     // Nothing left unfilled.
     QVERIFY2(!text.contains(u"{{"_s), qPrintable(text));
+}
+
+// The example in Reports/README.md is a working template.
+void TestReport::readmeExample()
+{
+    QFile readme(QStringLiteral(QENTA_REPORTS_DIR "/README.md"));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype start = text.indexOf(u"```html\n"_s) + 8;
+    const QString example = text.mid(start, text.indexOf(u"```"_s, start) - start);
+    Report report;
+    report.loadFromText(example, u"Beispiel"_s);
+    report.setSources({examRecordSource(sampledata::exam(u"JP"_s)), entriesSource(sampledata::entries(3))});
+    report.setVariableHook([](const QString& name, QString& value) { return lgName(u"LG Nord"_s, name, value); });
+    QVERIFY(report.prepare());
+    const QString pdf = pdfPages(report.pdfData()).join(u'\n');
+    QVERIFY2(pdf.contains(u"LG Nord: Frühjahrsprüfung 2025"_s) && pdf.contains(u"Cäsar aus dem Werratal"_s)
+                 && pdf.contains(u"Seite 1 von 1"_s),
+             qPrintable(pdf));
 }
 
 QTEST_MAIN(TestReport)
