@@ -123,6 +123,10 @@ int main(int argc, char* argv[])
     });
     const QString invHtml = filled(QStringLiteral("Einladung_JP.lrf"), exam, entries);
     const QString ovwHtml = filled(QStringLiteral("Pruefung_overview.lrf"), exam, entries);
+    // Filling alone: the template with the values of 60 entries, without layout.
+    Report fillOnly;
+    fillOnly.loadFromFile(QStringLiteral(QENTA_REPORTS_DIR "/Pruefung_overview.lrf"));
+    const double sources = measure([&] { fillOnly.setSources({examRecordSource(exam), entriesSource(entries)}); });
     const double bareBoth = measure([&] {
         bare(ovwHtml, map, out);
         bare(invHtml, map, out);
@@ -134,6 +138,8 @@ int main(int argc, char* argv[])
                 ovw.prepare, ovw.exportPdf);
     std::printf("  invitation (%d pages): load %5.1f  fill+layout %5.1f  draw+write %5.1f ms\n", inv.pages, inv.load,
                 inv.prepare, inv.exportPdf);
+    std::printf("  of it: data sources with derived values %4.2f ms, the bare layout and print of both %5.1f ms\n",
+                sources, bareBoth);
 
     // EDV report.
     Phases edv;

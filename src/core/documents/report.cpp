@@ -232,7 +232,8 @@ struct Report::Private
         return QString::fromStdString(part.render(context));
     }
 
-    std::unique_ptr<ReportDocument> newDocument(const QString& html, qreal textWidth) const
+    // A page height of 0 lays the document out as one long page (headers and footers).
+    std::unique_ptr<ReportDocument> newDocument(const QString& html, qreal textWidth, qreal pageHeight = 0) const
     {
         auto doc = std::make_unique<ReportDocument>(pictureHook, folder);
         doc->documentLayout()->setPaintDevice(&metrics);
@@ -243,7 +244,10 @@ struct Report::Private
         doc->setDefaultFont(font);
         // Text the template gives no size or family gets them here: body text of the shipped font.
         doc->setDefaultStyleSheet(u"body { font-family: '%1'; font-size: 11pt; }\n"_s.arg(reportFontFamily()) + style);
-        doc->setTextWidth(textWidth);
+        if (pageHeight > 0) // before the content: the content is laid out once, on its pages
+            doc->setPageSize(QSizeF(textWidth, pageHeight));
+        else
+            doc->setTextWidth(textWidth);
         doc->setHtml(html);
         // Without ligatures: "tt" or "ft" as one glyph would not be found by a text search of the PDF.
         return doc;
@@ -418,8 +422,7 @@ bool Report::prepare()
         d->error = u"In der Berichtsvorlage „%1“ lassen Kopf- und Fußzeile keinen Platz für den Inhalt."_s.arg(d->name);
         return false;
     }
-    d->body = d->newDocument(d->contentHtml, d->width);
-    d->body->setPageSize(QSizeF(d->width, d->bodyHeight));
+    d->body = d->newDocument(d->contentHtml, d->width, d->bodyHeight);
     d->pages = d->body->pageCount();
     d->prepared = true;
     d->error.clear();

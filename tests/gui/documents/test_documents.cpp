@@ -120,6 +120,7 @@ class TestDocuments : public QObject
     void invitationWritesBothFilesThenPreviews();
     void pendingEditsAndForbiddenCharacters();
     void missingOverviewTemplateStopsEverything();
+    void failedPreparationSkipsThatFile();
     void pdfFolderMissing();
     void openInvitationHandsPathToShell();
     void edvReportOfSecondExamReplacesFirst();
@@ -222,6 +223,27 @@ void TestDocuments::missingOverviewTemplateStopsEverything()
              u"Die Berichtsvorlage „%1“ wurde nicht gefunden."_s.arg(host.folder + u"Reports/Pruefung_overview.lrf"_s));
     QCOMPARE(watcher.seen, 0);
     QCOMPARE(QDir(host.folder + u"PDF"_s).entryList(QDir::Files), QStringList());
+    QVERIFY(host.child<QPushButton>("Button14")->isHidden());
+}
+
+// Page header and footer of this invitation leave no room for its content: it cannot be prepared.
+void TestDocuments::failedPreparationSkipsThatFile()
+{
+    Host host;
+    copyTemplates(host.folder);
+    QFile invitation(host.folder + u"Reports/Einladung_ZP.lrf"_s);
+    QVERIFY(invitation.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    invitation.write(QByteArray("<!-- QENTA-Vorlage -->\n<!-- Kopf -->\n") + QByteArray("<p>Kopf</p>\n").repeated(60)
+                     + "<!-- Inhalt -->\n<p>Inhalt</p>\n");
+    invitation.close();
+    const qint64 id = addSampleExam(u"ZP"_s, u"Prüfung"_s, u"Ort"_s);
+    host.start();
+    host.goToExam(id);
+    PreviewWatcher watcher;
+    host.child<QPushButton>("Button16")->click();
+    QCOMPARE(watcher.seen, 0);
+    QVERIFY2(errors().contains(u"lassen Kopf- und Fußzeile keinen Platz"_s), qPrintable(errors()));
+    QCOMPARE(QDir(host.folder + u"PDF"_s).entryList(QDir::Files), QStringList{u"Aufstellung_ZP_Ort_05_04_2025.pdf"_s});
     QVERIFY(host.child<QPushButton>("Button14")->isHidden());
 }
 
