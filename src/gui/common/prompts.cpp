@@ -60,11 +60,14 @@ PromptAnswer showDialog(QWidget* parent, const PromptRequest& r)
                                   QMessageBox::Cancel)
                           == QMessageBox::Ok;
         break;
-    case PromptRequest::Kind::OpenFile: {
+    case PromptRequest::Kind::OpenFile:
+    case PromptRequest::Kind::SaveFile: {
         QString start = r.folder;
         if (!r.fileName.isEmpty())
             start += (start.isEmpty() || start.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + r.fileName;
-        answer.path = QFileDialog::getOpenFileName(parent, r.text, start, qtFilter(r.filter));
+        answer.path = r.kind == PromptRequest::Kind::OpenFile
+                          ? QFileDialog::getOpenFileName(parent, r.text, start, qtFilter(r.filter))
+                          : QFileDialog::getSaveFileName(parent, r.text, start, qtFilter(r.filter));
         answer.accepted = !answer.path.isEmpty();
         break;
     }
@@ -107,6 +110,13 @@ QString Prompts::openFileName(QWidget* parent, const QString& folder, const QStr
                               const QString& proposedName)
 {
     const PromptAnswer a = ask(parent, {PromptRequest::Kind::OpenFile, QString(), folder, filter, proposedName, {}, {}});
+    return a.accepted ? a.path : QString();
+}
+
+QString Prompts::saveFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter,
+                              const QString& proposedName)
+{
+    const PromptAnswer a = ask(parent, {PromptRequest::Kind::SaveFile, caption, folder, filter, proposedName, {}, {}});
     return a.accepted ? a.path : QString();
 }
 
