@@ -8,6 +8,7 @@
 #include "documents/reportpreview.h"
 #include "exam/examrules.h"
 #include "mainwindow/documentscontroller.h"
+#include "masterdata/tformrichter.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -349,6 +350,16 @@ void TestDocuments::judgeListAsListedUnderFilter()
     query.setFilter(u"name"_s, u"B*"_s);
     qenta::ui::printJudgeList(&parent, &query);
     QVERIFY(text.contains(u"Bäumer"_s) && !text.contains(u"Dörr"_s));
+
+    // "Liste drucken" of the judges window prints what the window lists under its filter.
+    TFormRichter window;
+    window.show();
+    window.findChild<QCheckBox*>(u"CheckBox1"_s)->setChecked(true); // "Filter Richter BP"
+    window.findChild<QPushButton*>(u"Button2"_s)->click();
+    QCOMPARE(watcher.seen, 3);
+    QVERIFY(text.contains(u"Bäumer"_s) && text.contains(u"Dörr"_s));
+    QVERIFY(!text.contains(u"Albrecht"_s));
+    QVERIFY(!fileButtons);
 }
 
 void TestDocuments::previewSaveLoadPrintFind()
