@@ -96,7 +96,7 @@ TForm1::TForm1(QWidget* parent)
     m_documents = new qenta::ui::DocumentsController(m_ui.get(), m_zquery1, m_zquery2, m_zquery3, m_state, this);
 
     const auto menu = [this](QAction* action, void (TForm1::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, handler] { guarded(this, [this, handler] { (this->*handler)(); }); });
+        connect(action, &QAction::triggered, this, qenta::ui::guardedSlot(this, this, handler));
     };
     menu(m_ui->MenuItem10, &TForm1::MenuItem10Click);
     menu(m_ui->MenuItem2, &TForm1::MenuItem2Click);
