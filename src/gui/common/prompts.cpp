@@ -60,11 +60,14 @@ PromptAnswer showDialog(QWidget* parent, const PromptRequest& r)
                                   QMessageBox::Cancel)
                           == QMessageBox::Ok;
         break;
-    case PromptRequest::Kind::OpenFile: {
+    case PromptRequest::Kind::OpenFile:
+    case PromptRequest::Kind::SaveFile: {
         QString start = r.folder;
         if (!r.fileName.isEmpty())
             start += (start.isEmpty() || start.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + r.fileName;
-        answer.path = QFileDialog::getOpenFileName(parent, r.text, start, qtFilter(r.filter));
+        answer.path = r.kind == PromptRequest::Kind::OpenFile
+                          ? QFileDialog::getOpenFileName(parent, r.text, start, qtFilter(r.filter))
+                          : QFileDialog::getSaveFileName(parent, r.text, start, qtFilter(r.filter));
         answer.accepted = !answer.path.isEmpty();
         break;
     }
@@ -104,9 +107,16 @@ bool Prompts::confirmDelete(QWidget* parent, const QString& informative)
 }
 
 QString Prompts::openFileName(QWidget* parent, const QString& folder, const QString& filter,
+                              const QString& proposedName, const QString& caption)
+{
+    const PromptAnswer a = ask(parent, {PromptRequest::Kind::OpenFile, caption, folder, filter, proposedName, {}, {}});
+    return a.accepted ? a.path : QString();
+}
+
+QString Prompts::saveFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter,
                               const QString& proposedName)
 {
-    const PromptAnswer a = ask(parent, {PromptRequest::Kind::OpenFile, QString(), folder, filter, proposedName, {}, {}});
+    const PromptAnswer a = ask(parent, {PromptRequest::Kind::SaveFile, caption, folder, filter, proposedName, {}, {}});
     return a.accepted ? a.path : QString();
 }
 

@@ -18,12 +18,13 @@ struct PromptRequest
         Confirm,       // "Ja" / "Nein"; answer: bool
         ConfirmDelete, // "Delete record?" with OK / Cancel; answer: bool
         OpenFile,      // open-file dialog; answer: QString path or empty
+        SaveFile,      // save-file dialog (asks before replacing a file); answer: QString path or empty
     };
     Kind kind = Kind::Information;
     QString text;     // message text, or the dialog caption
-    QString folder;   // OpenFile: start folder
-    QString filter;   // OpenFile: filter such as "Datenbank|*.db"
-    QString fileName; // OpenFile: proposed file name
+    QString folder;   // OpenFile, SaveFile: start folder
+    QString filter;   // OpenFile, SaveFile: filter such as "Datenbank|*.db"
+    QString fileName; // OpenFile, SaveFile: proposed file name
     QString informative; // a second, smaller line below the text (what a deletion takes with it)
     QString details;     // the box's details, shown on request (the cause of a failure)
 };
@@ -44,7 +45,10 @@ public:
     static bool confirmDelete(QWidget* parent, const QString& informative = {});
     // filter in the "Name|*.ext" form; returns the chosen path or an empty text.
     static QString openFileName(QWidget* parent, const QString& folder, const QString& filter,
-                                const QString& proposedName);
+                                const QString& proposedName, const QString& caption = {});
+    // The same for a file to write; caption is the dialog's title.
+    static QString saveFileName(QWidget* parent, const QString& caption, const QString& folder,
+                                const QString& filter, const QString& proposedName);
 
     // Test hooks. With a hook installed no dialog is shown; every request is logged either way.
     using Hook = std::function<PromptAnswer(const PromptRequest&)>;
