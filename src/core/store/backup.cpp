@@ -73,6 +73,12 @@ void vacuumInto(const QString& source, const QString& copy)
         throw Error(sqlCause(q.lastError()));
 }
 
+bool hasSqliteHeader(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
 QString notOurs(const QString& path, const QString& why)
 {
     return QStringLiteral("Die Datei \"%1\" ist keine Datenbank dieses Programms: %2").arg(path, why);
@@ -144,7 +150,8 @@ QStringList dailyBackupsToRemove(const QString& dbPath, const QStringList& names
 
 QString makeDailyBackup(const QString& dbPath, const QDate& day)
 {
-    if (!QFileInfo(dbPath).isFile())
+    // A file that is no SQLite database holds nothing to copy; opening it reports it.
+    if (!QFileInfo(dbPath).isFile() || !hasSqliteHeader(dbPath))
         return {};
     const QString folder = backupFolder(dbPath);
     if (!QDir().mkpath(folder))

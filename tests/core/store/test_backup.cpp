@@ -209,6 +209,8 @@ private slots:
 
         QCOMPARE(store::makeDailyBackup(m_folder + u"/fehlt.db"_s, first), QString());
         QVERIFY(!QFileInfo::exists(m_folder + u"/Sicherung/fehlt_2026-02-20.db"_s));
+        write(m_folder + u"/text.db"_s, "keine Datenbank");
+        QCOMPARE(store::makeDailyBackup(m_folder + u"/text.db"_s, first), QString());
     }
 
     void checksOfAFileToRestore_data()

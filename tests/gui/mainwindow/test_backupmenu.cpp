@@ -266,6 +266,34 @@ private slots:
         QCOMPARE(QDir(env.workFolder).entryList(QDir::Files | QDir::Hidden), QStringList{u"verein.db"_s});
     }
 
+    // The way back when the database cannot be opened at all: the unusable file is kept as it
+    // is in "Sicherung", the backup takes its place and the window shows it.
+    void restoreOverAnUnusableDatabase()
+    {
+        Env env;
+        const QString db = env.workPath(u"verein.db"_s);
+        write(db, QByteArray(4096, 'x'));
+        const QString chosen = env.dir.filePath(u"wahl.db"_s);
+        qenta::store::createDatabaseIfMissing(chosen);
+        fixture::addExam(chosen, u"Gesichert"_s, u"01.02.2023"_s);
+        QSqlDatabase::database(fixture::sideConnection, false).close();
+        env.writeSettings(db);
+        auto w = qenta::ui::createProgramWindows();
+        w->show();
+        QTest::qWait(200);
+        QVERIFY(!w->ZQuery1()->isActive());
+
+        qenta::app::setNow(QDateTime(QDate(2026, 12, 15), QTime(7, 31, 5)));
+        Answers answers{chosen};
+        answers.install();
+        Prompts::clearLog();
+        trigger(w.get(), "MenuItemBackupRestore");
+        QCOMPARE(titles(w.get()), QStringList{u"Gesichert"_s});
+        QCOMPARE(bytes(env.workPath(u"Sicherung/verein_vor_Wiederherstellung_2026-12-15_073105.db"_s)),
+                 QByteArray(4096, 'x'));
+        QCOMPARE(Prompts::log().last().kind, PromptRequest::Kind::Information);
+    }
+
     void dailyCopyAtTheFirstStartOfTheDay()
     {
         Env env;
