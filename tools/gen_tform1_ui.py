@@ -1,11 +1,16 @@
 #!/usr/bin/python3
 """Writes src/gui/mainwindow/tform1.ui, the layout of the main window.
 
-The window has some 300 controls with absolute positions and binding properties; keeping them
+The window has some 300 controls with binding properties, arranged by Qt layouts; keeping them
 as tables here is easier to review than hand-edited Designer XML. Run it after changing a
 table and commit the generated .ui (the build uses the .ui only):
 
     /usr/bin/python3 tools/gen_tform1_ui.py
+
+The window is designed for a client area of 1628 x 818 and must stay usable on a 1366 x 768
+screen: the exam list keeps its width, the page control takes the rest, the map and the
+pictures shrink down to a minimum, and the long pages scroll (QScrollArea) where their fields
+cannot shrink. Input fields are as wide as the text of their column needs.
 """
 
 from pathlib import Path
@@ -17,28 +22,121 @@ OUT = ROOT / "src/gui/mainwindow/tform1.ui"
 EXAM = "ZQuery1"     # exam query, table PRUEFUNGEN
 ENTRY = "ZQuery3"    # entries query, table MELDUNGEN
 
-LABEL_H = 22
-EDIT_H = 24
+BUTTON_H = 31        # height of the buttons of the bottom panel and the map
+ROW_SPACING = 8      # between the rows of label + field forms
+QT_MAX = 16777215
 
+# Characters a column holds (VARCHAR widths of the schema in src/core/store/schema.cpp) for the
+# line edits of this window; a field is made as wide as these characters need.
+SLOT_LIMITS = {"anrede": 20, "name": 50, "vorname": 50, "strasse": 50, "plz": 10, "ort": 50, "telefon": 50,
+               "email": 50, "bank": 50, "iban": 50, "verein": 50, "richternr": 50, "wsnr": 50}
+EXAM_LIMITS = {"pruefung": 30, "datum": 15, "port": 50, "puhrzeit": 10, "platitude": 10, "plongitude": 10,
+               "pruefungart": 10, "id": 10, "manrede": 10, "mname": 50, "mvorname": 50, "mstrasse": 50,
+               "mplz": 10, "mort": 50, "mtelefon": 50, "memail": 50, "mbank": 50, "miban": 50,
+               "gemeldet": 2, "erschienen": 2, "durchgeprueft": 2, "bestanden": 2, "vorkommnisse": 150,
+               "witterung": 200, "wasser": 200, "revier": 200, "tmaildate": 15, "rmaildate": 15}
+PERSON_LIMITS = {"anrede": 20, "name": 100, "vorname": 100, "strasse": 100, "plz": 10, "ort": 100,
+                 "telefon": 30, "email": 100}
+ENTRY_LIMITS = {"name": 100, "zbnr": 20, "verein": 100, "wtag": 20, "chip": 50, "rh": 1, "mutter": 100,
+                "vater": 100, "betragdatum": 20, "punkte": 10, "wttermin": 20, "wh": 10, "bu": 10, "haar": 20,
+                "gebiss": 50}
+
+
+def column_limit(source, column):
+    if source == EXAM:
+        if column in EXAM_LIMITS:
+            return EXAM_LIMITS[column]
+        for prefix in ("pl", "ro", "r2", "r3", "ra"):
+            if column.startswith(prefix):
+                suffix = column[len(prefix):]
+                if suffix == "richternummer":
+                    suffix = "richternr"
+                if prefix == "ra" and suffix == "anrede":
+                    return 10
+                return SLOT_LIMITS[suffix]
+    else:
+        if column in ENTRY_LIMITS:
+            return ENTRY_LIMITS[column]
+        if column[0] in "bf" and column[1:] in PERSON_LIMITS:
+            return PERSON_LIMITS[column[1:]]
+    raise KeyError(column)
+
+
+def chars_px(chars):
+    """Pixels a line edit needs for that many characters of ordinary text (7 px a character at
+    the usual 9 pt desktop font, plus frame and margins)."""
+    return 7 * chars + 14
+
+
+# ---- the .ui tree ------------------------------------------------------------------------------
 
 class W:
-    """One widget of the .ui tree."""
+    """One widget of the .ui tree: children are either in its layout or (tab widgets, scroll
+    areas) its pages / contents."""
 
-    def __init__(self, cls, name, geom=None, **kw):
+    def __init__(self, cls, name, **kw):
         self.cls = cls
         self.name = name
-        self.geom = geom
         self.props = kw.pop("props", [])          # (name, xml-value) in order
         self.dyn = kw.pop("dyn", [])              # dynamic properties
         self.items = kw.pop("items", None)        # combo box items
-        self.children = kw.pop("children", [])
+        self.children = kw.pop("children", [])    # pages of a tab widget, contents of a scroll area
         self.tab_title = kw.pop("tab_title", None)
+        self.layout = kw.pop("layout", None)
         assert not kw, kw
 
-    def add(self, *widgets):
-        self.children.extend(widgets)
+
+class L:
+    """A layout: QVBoxLayout / QHBoxLayout (items in order) or QGridLayout (items with row and
+    column)."""
+
+    def __init__(self, cls, name, margins=None, spacing=None, hspacing=None, vspacing=None, **attrs):
+        self.cls = cls
+        self.name = name
+        self.margins = margins
+        self.spacing = spacing
+        self.hspacing = hspacing
+        self.vspacing = vspacing
+        self.attrs = attrs          # stretch, columnstretch, rowstretch, columnminimumwidth
+        self.items = []             # (widget | layout | spacer, position attributes)
+
+    def add(self, thing, **pos):
+        self.items.append((thing, pos))
         return self
 
+
+class Spacer:
+    def __init__(self, name, horizontal, size_type="Expanding", width=0, height=0):
+        self.name = name
+        self.horizontal = horizontal
+        self.size_type = size_type
+        self.width = width
+        self.height = height
+
+
+def vbox(name, *things, **kw):
+    lay = L("QVBoxLayout", name, **kw)
+    for t in things:
+        lay.add(t)
+    return lay
+
+
+def hbox(name, *things, **kw):
+    lay = L("QHBoxLayout", name, **kw)
+    for t in things:
+        lay.add(t)
+    return lay
+
+
+def hstretch(name):
+    return Spacer(name, True)
+
+
+def vstretch(name):
+    return Spacer(name, False)
+
+
+# ---- property values ---------------------------------------------------------------------------
 
 def s(text):
     return "<string>%s</string>" % escape(text)
@@ -65,8 +163,40 @@ def font(bold=False, strike=False):
     return "<font>%s</font>" % inner
 
 
+def size(w, h):
+    return "<size><width>%d</width><height>%d</height></size>" % (w, h)
+
+
 def rect(x, y, w, h):
     return "<rect><x>%d</x><y>%d</y><width>%d</width><height>%d</height></rect>" % (x, y, w, h)
+
+
+def policy(h, v):
+    return ('<sizepolicy hsizetype="%s" vsizetype="%s"><horstretch>0</horstretch>'
+            "<verstretch>0</verstretch></sizepolicy>" % (h, v))
+
+
+def min_size(w, h):
+    return ("minimumSize", size(w, h))
+
+
+def max_size(w, h):
+    return ("maximumSize", size(w, h))
+
+
+def fixed_width(px):
+    return [min_size(px, 0), max_size(px, QT_MAX)]
+
+
+def field_width(limit):
+    """Size properties of a line edit for a column of `limit` characters: up to 50 characters
+    the field shows them all; longer texts get room for 56 characters, and the longest ones
+    (remarks of 150 and more) share the free width between 40 and 80 characters."""
+    if limit <= 50:
+        return fixed_width(chars_px(max(limit, 4)))
+    if limit <= 100:
+        return fixed_width(chars_px(56))
+    return [("sizePolicy", policy("Expanding", "Fixed")), min_size(chars_px(40), 0), max_size(chars_px(80), QT_MAX)]
 
 
 def bound(source, column, check=None):
@@ -78,71 +208,93 @@ def bound(source, column, check=None):
 
 # ---- small builders ----------------------------------------------------------------------------
 
-def label(name, text, x, y, w=None, extra=None):
-    width = w if w is not None else max(60, 8 * len(text))
-    return W("QLabel", name, (x, y, width, LABEL_H), props=[("text", s(text))] + (extra or []))
+def label(name, text, extra=None):
+    return W("QLabel", name, props=[("text", s(text))] + (extra or []))
 
 
-def edit(name, source, column, x, y, w, check=None, hidden=False):
+def edit(name, source, column, check=None, hidden=False, width=None):
     props = [("visible", b(False))] if hidden else []
-    return W("QLineEdit", name, (x, y, w, EDIT_H), props=props, dyn=bound(source, column, check))
+    props += fixed_width(width) if width else field_width(column_limit(source, column))
+    return W("QLineEdit", name, props=props, dyn=bound(source, column, check))
 
 
-def combo(name, source, column, x, y, w, items, editable):
+def combo(name, source, column, width, items, editable):
     props = [("editable", b(editable))]
     if editable:
         props.append(("insertPolicy", enum("QComboBox::NoInsert")))
     if items:
         # No preselected item: an empty column must not look like the first choice.
         props.append(("currentIndex", "<number>-1</number>"))
+    props += fixed_width(width)
     dyn = bound(source, column) if source else []
-    return W("QComboBox", name, (x, y, w, EDIT_H + 2), props=props, dyn=dyn, items=items)
+    return W("QComboBox", name, props=props, dyn=dyn, items=items)
 
 
-def dbcheck(name, text, source, column, x, y, w=None):
-    width = w if w is not None else max(80, 9 * len(text) + 30)
-    return W("QCheckBox", name, (x, y, width, EDIT_H), props=[("text", s(text))], dyn=bound(source, column))
+def dbcheck(name, text, source, column):
+    return W("QCheckBox", name, props=[("text", s(text))], dyn=bound(source, column))
 
 
-def button(name, text, x, y, w=None, h=31):
-    width = w if w is not None else max(90, 8 * len(text) + 24)
-    return W("QPushButton", name, (x, y, width, h), props=[("text", s(text))])
+def button(name, text, width=None, height=None):
+    props = [("text", s(text))]
+    if width or height:
+        props.append(min_size(width or 0, height or 0))
+    return W("QPushButton", name, props=props)
 
 
-def memo(name, source, column, geom, bold=False):
+def memo(name, source, column, bold=False):
     props = [("verticalScrollBarPolicy", enum("Qt::ScrollBarAsNeeded"))]
     if bold:
         props.insert(0, ("font", font(bold=True)))
-    return W("QPlainTextEdit", name, geom, props=props, dyn=bound(source, column))
+    return W("QPlainTextEdit", name, props=props, dyn=bound(source, column))
 
 
-def page(name, title, *children):
-    return W("QWidget", name, tab_title=title, children=list(children))
+def page(name, title, layout=None):
+    return W("QWidget", name, tab_title=title, layout=layout)
 
 
-def tabs(name, geom, *pages, hidden=False):
+def tabs(name, *pages, hidden=False):
     props = [("currentIndex", "<number>0</number>")]
     if hidden:
         props.insert(0, ("visible", b(False)))
-    return W("QTabWidget", name, geom, props=props, children=list(pages))
+    return W("QTabWidget", name, props=props, children=list(pages))
 
 
-def rows(specs, source, x_label, x_field, y0, step, default_w):
-    """Label + field rows: (caption, control name, column[, width[, check]])."""
+def scrolled(name, layout):
+    """A frameless scroll area whose contents carry `layout`: the page scrolls where its fields
+    cannot shrink."""
+    contents = W("QWidget", name + "Contents", layout=layout)
+    return W("QScrollArea", name,
+             props=[("frameShape", enum("QFrame::NoFrame")), ("widgetResizable", b(True))],
+             children=[contents])
+
+
+def scrolled_page(name, title, layout):
+    """A tab page whose whole contents scroll."""
+    return page(name, title, vbox("lay" + name, scrolled("scroll" + name, layout), margins=(0, 0, 0, 0)))
+
+
+def form(name, row_specs, margins=None, vspacing=ROW_SPACING):
+    """A label + field grid. Each row: (label widget or None, field widget or layout)."""
+    grid = L("QGridLayout", name, margins=margins, hspacing=8, vspacing=vspacing)
+    for r, (lbl, field) in enumerate(row_specs):
+        if lbl is not None:
+            grid.add(lbl, row=r, column=0)
+        grid.add(field, row=r, column=1, alignment="Qt::AlignLeft")
+    return grid
+
+
+def rows(specs, source):
+    """Label + field rows: (caption, control name, column[, check])."""
     out = []
-    y = y0
     for spec in specs:
         caption, name, column = spec[:3]
-        w = spec[3] if len(spec) > 3 and spec[3] else default_w
-        check = spec[4] if len(spec) > 4 else None
-        out.append(label("lbl" + name, caption, x_label, y + 1, x_field - x_label - 8))
-        out.append(edit(name, source, column, x_field, y, w, check))
-        y += step
+        check = spec[3] if len(spec) > 3 else None
+        out.append((label("lbl" + name, caption), edit(name, source, column, check)))
     return out
 
 
-def grid(name, geom, source, columns):
-    return W("QTableView", name, geom,
+def grid(name, source, columns):
+    return W("QTableView", name,
              props=[("editTriggers", "<set>QAbstractItemView::NoEditTriggers</set>"),
                     ("selectionMode", enum("QAbstractItemView::SingleSelection")),
                     ("selectionBehavior", enum("QAbstractItemView::SelectRows"))],
@@ -151,43 +303,79 @@ def grid(name, geom, source, columns):
                    % "".join("<string>%s</string>" % escape(c) for c in columns))])
 
 
-def navigator(name, geom, source):
-    return W("DbNavigator", name, geom, dyn=[("dbSource", s_notr(source))])
+def navigator(name, source, width):
+    return W("DbNavigator", name, props=fixed_width(width) + [min_size(width, 30)], dyn=[("dbSource", s_notr(source))])
+
+
+def buttons_column(name, *buttons):
+    """"Auswahl" / "Löschen" beside a form, at its top."""
+    return vbox(name, *buttons, vstretch(name + "Stretch"), spacing=9)
+
+
+def form_page_layout(name, form_grid, side):
+    """A form with buttons to its right, both at the top left of the page."""
+    return L("QGridLayout", name, margins=(16, 16, 16, 16), hspacing=40, vspacing=0,
+             columnstretch="0,0,1", rowstretch="0,1") \
+        .add(form_grid, row=0, column=0) \
+        .add(side, row=0, column=1) \
+        .add(hstretch(name + "HStretch"), row=0, column=2) \
+        .add(vstretch(name + "VStretch"), row=1, column=0)
 
 
 # ---- exam page "Daten Prüfung" -----------------------------------------------------------------
 
 def exam_page():
-    p = page("TabSheet1", "Daten Prüfung")
-    p.add(*rows([
-        ("Prüfung :", "DBEdit61", "pruefung", 250),
-        ("Datum :", "DBEdit62", "datum", 120),
-    ], EXAM, 16, 150, 16, 32, 250))
-    p.add(label("lblDBComboBox1", "Prüfung - Typ :", 16, 81, 126),
-          combo("DBComboBox1", EXAM, "pruefungart", 150, 80, 120,
-                ["JP", "BP", "ZP", "GP", "WT", "ZS", "SJG", "VStP"], editable=False))
-    p.add(*rows([
-        ("Prüfungsort :", "DBEdit63", "port", 250),
-        ("Uhrzeit :", "DBEdit64", "puhrzeit", 100),
-    ], EXAM, 16, 150, 112, 32, 250))
-    p.add(label("lblDBEdit66", "Koordinaten Lat.:", 410, 129, 134),
-          edit("DBEdit66", EXAM, "platitude", 552, 128, 120),
-          label("lblDBEdit65", "Koordinaten Long.:", 410, 161, 134),
-          edit("DBEdit65", EXAM, "plongitude", 552, 160, 120),
-          button("Button11", "Karte übernehmen", 736, 200, 181, 31),
-          label("lblMapView1", "Karte nach Koordinaten :", 544, 206, 180),
-          label("lblDBImage1", "Karte für Einladung :", 16, 232, 200),
-          W("QLabel", "DBImage1", (16, 258, 424, 390),
-            props=[("frameShape", enum("QFrame::Box")), ("scaledContents", b(True)),
-                   ("alignment", "<set>Qt::AlignCenter</set>")],
-            dyn=bound(EXAM, "karte")),
-          button("Button21", "+", 464, 258, 34, 31),
-          button("Button22", "-", 464, 618, 34, 31),
-          W("MapView", "MapView1", (512, 258, 416, 390),
-            props=[("toolTip", s("Use Mousewheel to Zoom\nLeft Mouse Klick to move"))]),
-          edit("DBEdit80", EXAM, "pruefungart", 960, 16, 80, hidden=True),
-          edit("DBEdit81", EXAM, "id", 960, 48, 80, hidden=True))
-    return p
+    fields = L("QGridLayout", "layExamFields", hspacing=8, vspacing=ROW_SPACING,
+               columnminimumwidth="0,0,16,0,0,0", columnstretch="0,0,0,0,0,1")
+    left = rows([("Prüfung :", "DBEdit61", "pruefung"), ("Datum :", "DBEdit62", "datum", "date")], EXAM)
+    left.append((label("lblDBComboBox1", "Prüfung - Typ :"),
+                 combo("DBComboBox1", EXAM, "pruefungart", 120,
+                       ["JP", "BP", "ZP", "GP", "WT", "ZS", "SJG", "VStP"], editable=False)))
+    left += rows([("Prüfungsort :", "DBEdit63", "port"), ("Uhrzeit :", "DBEdit64", "puhrzeit")], EXAM)
+    for r, (lbl, field) in enumerate(left):
+        fields.add(lbl, row=r, column=0)
+        fields.add(field, row=r, column=1, alignment="Qt::AlignLeft")
+    coords = [(3, "Koordinaten Lat.:", "DBEdit66", "platitude"), (4, "Koordinaten Long.:", "DBEdit65", "plongitude")]
+    for r, caption, name, column in coords:
+        fields.add(label("lbl" + name, caption), row=r, column=3)
+        fields.add(edit(name, EXAM, column), row=r, column=4, alignment="Qt::AlignLeft")
+    fields.add(edit("DBEdit80", EXAM, "pruefungart", hidden=True), row=0, column=4)
+    fields.add(edit("DBEdit81", EXAM, "id", hidden=True), row=1, column=4)
+    fields.add(hstretch("spcExamFields"), row=0, column=5)
+
+    # Picture and map keep their designed size where the window has room and shrink together
+    # on a smaller screen; the zoom buttons stay at the map's top and bottom edge. The size of a
+    # stored picture must not move them: the layout ignores the size hints of both.
+    picture = W("QLabel", "DBImage1",
+                props=[("sizePolicy", policy("Ignored", "Ignored")), min_size(260, 220), max_size(424, 390),
+                       ("frameShape", enum("QFrame::Box")), ("scaledContents", b(True)),
+                       ("alignment", "<set>Qt::AlignCenter</set>")],
+                dyn=bound(EXAM, "karte"))
+    mapview = W("MapView", "MapView1",
+                props=[("sizePolicy", policy("Ignored", "Ignored")), min_size(260, 220), max_size(416, 390),
+                       ("toolTip", s("Use Mousewheel to Zoom\nLeft Mouse Klick to move"))])
+    zoom = vbox("layZoom",
+                button("Button21", "+", 34, BUTTON_H),
+                Spacer("spcZoom", False, "Maximum", 20, 390 - 2 * BUTTON_H),
+                button("Button22", "-", 34, BUTTON_H),
+                spacing=0)
+    for btn in zoom.items:
+        if isinstance(btn[0], W):
+            btn[0].props.append(max_size(34, BUTTON_H))
+    map_header = hbox("layMapHeader", label("lblMapView1", "Karte nach Koordinaten :"),
+                      button("Button11", "Karte übernehmen", 181, BUTTON_H), spacing=12)
+    pictures = L("QGridLayout", "layExamMap", hspacing=14, vspacing=4,
+                 columnstretch="1,0,1,0", rowstretch="0,1")
+    pictures.add(label("lblDBImage1", "Karte für Einladung :"), row=0, column=0, alignment="Qt::AlignLeft|Qt::AlignBottom")
+    pictures.add(map_header, row=0, column=2, alignment="Qt::AlignLeft")
+    pictures.add(picture, row=1, column=0)
+    pictures.add(zoom, row=1, column=1)
+    pictures.add(mapview, row=1, column=2)
+    pictures.add(hstretch("spcExamMap"), row=1, column=3)
+
+    return page("TabSheet1", "Daten Prüfung",
+                vbox("layTabSheet1", fields, pictures, vstretch("spcTabSheet1"),
+                     margins=(16, 16, 16, 8), spacing=18, stretch="0,1,0"))
 
 
 # ---- judge slots -------------------------------------------------------------------------------
@@ -214,30 +402,30 @@ def slot_page(sheet, caption, prefix, edits, ws_edit, pick, clear):
         column = prefix + suffix
         if prefix == "r2" and suffix == "richternr":
             column = "r2richternummer"
-        specs.append((cap, "DBEdit%d" % number, column, None, SLOT_CHECKS.get(suffix)))
+        specs.append((cap, "DBEdit%d" % number, column, SLOT_CHECKS.get(suffix)))
     if ws_edit:
         specs.append(("WS-Nummer :", "DBEdit%d" % ws_edit, prefix + "wsnr"))
-    p = page(sheet, caption, *rows(specs, EXAM, 16, 170, 16, 32, 360))
-    p.add(button("Button%d" % pick, "Auswahl", 560, 16, 120),
-          button("Button%d" % clear, "Löschen", 560, 56, 120))
-    return p
+    side = buttons_column("lay%sButtons" % sheet, button("Button%d" % pick, "Auswahl", 120),
+                          button("Button%d" % clear, "Löschen", 120))
+    return scrolled_page(sheet, caption, form_page_layout("lay%sContents" % sheet,
+                                                          form("lay%sForm" % sheet, rows(specs, EXAM)), side))
 
 
 def judges_page():
     return page("TabSheet2", "Richter",
-                tabs("PageControl2", (8, 8, 1140, 636), *[slot_page(*slot) for slot in SLOTS]))
+                vbox("layTabSheet2", tabs("PageControl2", *[slot_page(*slot) for slot in SLOTS]),
+                     margins=(8, 8, 8, 8)))
 
 
 def office_page():
     captions = ["Anrede :", "Name :", "Vorname :", "Straße :", "PLZ :", "Ort :", "Mobilnummer :",
                 "E-Mail Adresse :", "Bankinstitut :", "IBAN :"]
     suffixes = ["anrede", "name", "vorname", "strasse", "plz", "ort", "telefon", "email", "bank", "iban"]
-    specs = [(cap, "DBEdit%d" % (70 + i), "m" + suffix, None, SLOT_CHECKS.get(suffix))
+    specs = [(cap, "DBEdit%d" % (70 + i), "m" + suffix, SLOT_CHECKS.get(suffix))
              for i, (cap, suffix) in enumerate(zip(captions, suffixes))]
-    p = page("TabSheet3", "Meldestelle", *rows(specs, EXAM, 16, 170, 16, 32, 360))
-    p.add(button("Button13", "Auswahl", 560, 16, 120),
-          button("Button12", "Löschen", 560, 56, 120))
-    return p
+    side = buttons_column("layTabSheet3Buttons", button("Button13", "Auswahl", 120), button("Button12", "Löschen", 120))
+    return scrolled_page("TabSheet3", "Meldestelle",
+                         form_page_layout("layTabSheet3Contents", form("layTabSheet3Form", rows(specs, EXAM)), side))
 
 
 # ---- entries page ------------------------------------------------------------------------------
@@ -245,176 +433,228 @@ def office_page():
 OWNER_CAPTIONS = ["Anrede :", "Name :", "Vorname :", "Straße :", "PLZ :", "Ort :", "Telefon :", "E-Mail :"]
 OWNER_SUFFIXES = ["anrede", "name", "vorname", "strasse", "plz", "ort", "telefon", "email"]
 
+ENTRY_ROW_SPACING = 6
 
-def person_rows(prefix, first_edit, y0):
+
+def person_rows(prefix, first_edit):
     specs = []
     for i, (cap, suffix) in enumerate(zip(OWNER_CAPTIONS, OWNER_SUFFIXES)):
         check = "email" if suffix == "email" else None
-        specs.append((cap, "DBEdit%d" % (first_edit + i), prefix + suffix, None, check))
-    return rows(specs, ENTRY, 16, 150, y0, 30, 400)
+        specs.append((cap, "DBEdit%d" % (first_edit + i), prefix + suffix, check))
+    return rows(specs, ENTRY)
+
+
+def entry_page(name, title, layout):
+    """A page of the entry: its fields at the top left."""
+    contents = L("QGridLayout", "lay%s" % name, margins=(16, 10, 16, 10), hspacing=0, vspacing=0,
+                 columnstretch="0,1", rowstretch="0,1") \
+        .add(layout, row=0, column=0) \
+        .add(hstretch("spc%sH" % name), row=0, column=1) \
+        .add(vstretch("spc%sV" % name), row=1, column=0)
+    return page(name, title, contents)
 
 
 def dog_page():
-    p = page("TabSheet10", "Hundedaten")
-    p.add(*rows([
-        ("Name :", "DBEdit83", "name"),
-        ("ZB-Nr.:", "DBEdit84", "zbnr", 200),
-        ("Verein :", "DBEdit85", "verein"),
-        ("Wurftag :", "DBEdit86", "wtag", 200),
-    ], ENTRY, 16, 150, 12, 30, 400))
-    p.add(label("lblDBComboBox2", "R/H :", 16, 133, 126),
-          combo("DBComboBox2", ENTRY, "rh", 150, 132, 60, ["R", "H"], editable=True))
-    p.add(*rows([
-        ("Chipnr.:", "DBEdit87", "chip", 300),
-        ("Mutter :", "DBEdit88", "mutter"),
-        ("Vater :", "DBEdit89", "vater"),
-    ], ENTRY, 16, 150, 162, 30, 400))
-    p.add(edit("DBEdit90", ENTRY, "rh", 230, 132, 30, hidden=True),
-          dbcheck("DBCheckBox4", "Zahlung Meldegebühr", ENTRY, "zahlung", 150, 252, 220))
-    p.add(*rows([("Betrag und Datum :", "DBEdit117", "betragdatum", 200)], ENTRY, 16, 150, 282, 30, 400))
-    p.add(button("Button15", "Auswahl", 600, 12, 120))
-    return p
+    specs = rows([("Name :", "DBEdit83", "name"), ("ZB-Nr.:", "DBEdit84", "zbnr"),
+                  ("Verein :", "DBEdit85", "verein"), ("Wurftag :", "DBEdit86", "wtag")], ENTRY)
+    rh = hbox("layRh", combo("DBComboBox2", ENTRY, "rh", 60, ["R", "H"], editable=True),
+              edit("DBEdit90", ENTRY, "rh", hidden=True))
+    specs.append((label("lblDBComboBox2", "R/H :"), rh))
+    specs += rows([("Chipnr.:", "DBEdit87", "chip"), ("Mutter :", "DBEdit88", "mutter"),
+                   ("Vater :", "DBEdit89", "vater")], ENTRY)
+    specs.append((None, dbcheck("DBCheckBox4", "Zahlung Meldegebühr", ENTRY, "zahlung")))
+    specs += rows([("Betrag und Datum :", "DBEdit117", "betragdatum")], ENTRY)
+    side = buttons_column("layTabSheet10Buttons", button("Button15", "Auswahl", 120))
+    both = hbox("layTabSheet10Form", form("layDogFields", specs, vspacing=ENTRY_ROW_SPACING), side, spacing=40)
+    return entry_page("TabSheet10", "Hundedaten", both)
 
 
 def owner_page():
-    return page("TabSheet11", "Eigentümer", *person_rows("b", 91, 12))
+    return entry_page("TabSheet11", "Eigentümer",
+                      form("layOwnerFields", person_rows("b", 91), vspacing=ENTRY_ROW_SPACING))
 
 
 def handler_page():
-    panel = W("QFrame", "Panel3", (0, 40, 700, 260), props=[("frameShape", enum("QFrame::NoFrame"))],
-              children=person_rows("f", 99, 8))
-    return page("TabSheet12", "Hundeführer",
-                dbcheck("DBCheckBox1", "wie Eigentümer", ENTRY, "wieeigentuemer", 16, 10, 200),
-                panel)
+    panel = W("QFrame", "Panel3", props=[("frameShape", enum("QFrame::NoFrame"))],
+              layout=form("layHandlerFields", person_rows("f", 99), margins=(0, 0, 0, 0),
+                          vspacing=ENTRY_ROW_SPACING))
+    return entry_page("TabSheet12", "Hundeführer",
+                      vbox("layTabSheet12Form", dbcheck("DBCheckBox1", "wie Eigentümer", ENTRY, "wieeigentuemer"),
+                           panel, spacing=12))
 
 
 def result_pages():
-    exam_result = page("TabSheet15", "Ergebnis Prüfung",
-                       label("lblDBComboBox5", "Preis:", 16, 17, 50),
-                       combo("DBComboBox5", ENTRY, "preis", 70, 16, 100,
-                             ["I", "II", "III", "--", "n.best."], editable=False),
-                       label("lblDBEdit119", "Punkte:", 200, 17, 60),
-                       edit("DBEdit119", ENTRY, "punkte", 264, 16, 80),
-                       label("lblDBComboBox6", "Laut:", 380, 17, 44),
-                       combo("DBComboBox6", ENTRY, "laut", 428, 16, 120,
-                             ["spl", "sil", "fl", "Lt", "waidlaut", "stumm", "fragl.", "--"], editable=True))
-    wt_result = page("TabSheet19", "Ergebnis WT",
-                     dbcheck("DBCheckBox10", "bestanden", ENTRY, "wtbestanden", 16, 16, 120),
-                     label("lblDBEdit120", "zurückgestellt bis:", 200, 17, 140),
-                     edit("DBEdit120", ENTRY, "wttermin", 344, 16, 160))
-    zs_result = page("TabSheet20", "Ergebnis ZS",
-                     label("lblDBComboBox7", "Formwert:", 16, 17, 76),
-                     combo("DBComboBox7", ENTRY, "fw", 96, 16, 90, ["V", "Sg", "G", "Ggd", "Disq"], editable=False),
-                     label("lblDBEdit121", "WH:", 210, 17, 36),
-                     edit("DBEdit121", ENTRY, "wh", 250, 16, 80),
-                     label("lblDBEdit122", "Bu:", 350, 17, 36),
-                     edit("DBEdit122", ENTRY, "bu", 390, 16, 80),
-                     label("lblDBEdit123", "Haar:", 16, 51, 76),
-                     edit("DBEdit123", ENTRY, "haar", 96, 50, 160),
-                     label("lblDBEdit124", "Gebiss:", 280, 51, 60),
-                     edit("DBEdit124", ENTRY, "gebiss", 344, 50, 300))
-    return tabs("PageControl4", (16, 196, 760, 140), exam_result, wt_result, zs_result)
+    def row_page(name, title, *row_layouts):
+        lay = vbox("lay" + name, *row_layouts, vstretch("spc%sV" % name), margins=(16, 12, 16, 8), spacing=8)
+        return page(name, title, lay)
+
+    exam_result = row_page("TabSheet15", "Ergebnis Prüfung",
+                           hbox("layTabSheet15Row",
+                                label("lblDBComboBox5", "Preis:"),
+                                combo("DBComboBox5", ENTRY, "preis", 100, ["I", "II", "III", "--", "n.best."],
+                                      editable=False),
+                                Spacer("spcTabSheet15a", True, "Fixed", 20),
+                                label("lblDBEdit119", "Punkte:"),
+                                edit("DBEdit119", ENTRY, "punkte"),
+                                Spacer("spcTabSheet15b", True, "Fixed", 20),
+                                label("lblDBComboBox6", "Laut:"),
+                                combo("DBComboBox6", ENTRY, "laut", 120,
+                                      ["spl", "sil", "fl", "Lt", "waidlaut", "stumm", "fragl.", "--"], editable=True),
+                                hstretch("spcTabSheet15Row")))
+    wt_result = row_page("TabSheet19", "Ergebnis WT",
+                         hbox("layTabSheet19Row",
+                              dbcheck("DBCheckBox10", "bestanden", ENTRY, "wtbestanden"),
+                              Spacer("spcTabSheet19a", True, "Fixed", 40),
+                              label("lblDBEdit120", "zurückgestellt bis:"),
+                              edit("DBEdit120", ENTRY, "wttermin"),
+                              hstretch("spcTabSheet19Row")))
+    zs_grid = L("QGridLayout", "layTabSheet20Grid", hspacing=8, vspacing=8, columnminimumwidth="0,0,12,0,0,12,0,0,0",
+                columnstretch="0,0,0,0,0,0,0,0,1")
+    zs_cells = [
+        (0, 0, label("lblDBComboBox7", "Formwert:")),
+        (0, 1, combo("DBComboBox7", ENTRY, "fw", 90, ["V", "Sg", "G", "Ggd", "Disq"], editable=False)),
+        (0, 3, label("lblDBEdit121", "WH:")), (0, 4, edit("DBEdit121", ENTRY, "wh")),
+        (0, 6, label("lblDBEdit122", "Bu:")), (0, 7, edit("DBEdit122", ENTRY, "bu")),
+        (1, 0, label("lblDBEdit123", "Haar:")), (1, 1, edit("DBEdit123", ENTRY, "haar")),
+        (1, 3, label("lblDBEdit124", "Gebiss:")),
+    ]
+    for r, c, w in zs_cells:
+        zs_grid.add(w, row=r, column=c, alignment="Qt::AlignLeft")
+    zs_grid.add(edit("DBEdit124", ENTRY, "gebiss"), row=1, column=4, colspan=5, alignment="Qt::AlignLeft")
+    zs_result = row_page("TabSheet20", "Ergebnis ZS", zs_grid)
+    return tabs("PageControl4", exam_result, wt_result, zs_result)
 
 
 def result_page():
-    p = page("TabSheet13", "Prüfungsergebnis")
-    p.add(label("lblDBComboBox3", "Reihenfolge Sortierung :", 16, 13, 180),
-          combo("DBComboBox3", ENTRY, "reihenfolge", 200, 12, 80, [], editable=True))
-    p.add(*rows([
-        ("gemeldet :", "DBEdit107", "gemeldet"),
-        ("erschienen :", "DBEdit108", "erschienen"),
-        ("durchgeprüft :", "DBEdit109", "durchgeprueft"),
-        ("bestanden :", "DBEdit110", "bestanden"),
-    ], EXAM, 16, 200, 44, 30, 50))
-    p.add(dbcheck("DBCheckBox9", "ZP ohne Spur", EXAM, "zposp", 200, 164, 160))
-    p.add(*rows([
-        ("Revierverhältnisse :", "DBEdit111", "revier"),
-        ("Wasserverhältnisse :", "DBEdit112", "wasser"),
-        ("Witterung :", "DBEdit113", "witterung"),
-        ("besondere Vorkommnisse :", "DBEdit115", "vorkommnisse"),
-    ], EXAM, 320, 520, 12, 30, 580))
-    p.add(label("lblDBComboBox4", "Wildbesatz : Hase :", 320, 133, 192),
-          combo("DBComboBox4", EXAM, "wildbesatz", 520, 132, 200,
-                ["sehr gut", "gut", "ausreichend", "keine / wenige", "keine"], editable=True))
-    p.add(result_pages())
-    return p
+    left = [(label("lblDBComboBox3", "Reihenfolge Sortierung :"),
+             combo("DBComboBox3", ENTRY, "reihenfolge", 80, [], editable=True))]
+    left += rows([("gemeldet :", "DBEdit107", "gemeldet"), ("erschienen :", "DBEdit108", "erschienen"),
+                  ("durchgeprüft :", "DBEdit109", "durchgeprueft"), ("bestanden :", "DBEdit110", "bestanden")], EXAM)
+    left.append((None, dbcheck("DBCheckBox9", "ZP ohne Spur", EXAM, "zposp")))
+    right = rows([("Revierverhältnisse :", "DBEdit111", "revier"), ("Wasserverhältnisse :", "DBEdit112", "wasser"),
+                  ("Witterung :", "DBEdit113", "witterung"),
+                  ("besondere Vorkommnisse :", "DBEdit115", "vorkommnisse")], EXAM)
+    right.append((label("lblDBComboBox4", "Wildbesatz : Hase :"),
+                   combo("DBComboBox4", EXAM, "wildbesatz", 200,
+                         ["sehr gut", "gut", "ausreichend", "keine / wenige", "keine"], editable=True)))
+    right_form = form("layResultRight", right, vspacing=ENTRY_ROW_SPACING)
+    # The remarks fields share the width that is left; the form stretches with them.
+    right_form.attrs["columnstretch"] = "0,1"
+    for item, pos in right_form.items:
+        if isinstance(item, W) and item.cls == "QLineEdit":
+            pos.pop("alignment")
+    top = L("QGridLayout", "layResultTop", hspacing=32, vspacing=0, columnstretch="0,1")
+    top.add(form("layResultLeft", left, vspacing=ENTRY_ROW_SPACING), row=0, column=0, alignment="Qt::AlignTop")
+    top.add(right_form, row=0, column=1)
+    pc4 = result_pages()
+    pc4.props.append(min_size(0, 110))
+    pc4.props.append(max_size(760, QT_MAX))
+    lay = vbox("layTabSheet13Form", top, pc4, spacing=12)
+    return entry_page("TabSheet13", "Prüfungsergebnis", lay)
 
 
 def entries_page():
     columns = ["id|ID|-", "reihenfolge|Nr.|38", "pruefung|Prüfung|-", "name|Name Hund|250", "rh|R / H|0",
                "wtag|Wurftag|120", "verein|Verein|100", "zbnr|ZB-Nr.|120", "chip|Chip|162", "zahlung|Zahlung|0"]
-    return page("TabSheet9", "Meldungen / Ergebnis",
-                grid("DBGrid2", (8, 8, 1140, 220), ENTRY, columns),
-                navigator("DBNavigator2", (8, 232, 440, 30), ENTRY),
-                tabs("PageControl3", (8, 268, 1140, 376), dog_page(), owner_page(), handler_page(), result_page(),
-                     hidden=True))
+    # The entry's pages get the height they need; the list takes the rest (at least a few rows)
+    # and all of the page while no entry is shown. Below that the whole page scrolls.
+    entries = grid("DBGrid2", ENTRY, columns)
+    entries.props += [("sizePolicy", policy("Expanding", "Ignored")), min_size(0, 120)]
+    pc3 = tabs("PageControl3", dog_page(), owner_page(), handler_page(), result_page(), hidden=True)
+    return scrolled_page("TabSheet9", "Meldungen / Ergebnis",
+                         vbox("layTabSheet9Contents", entries, navigator("DBNavigator2", ENTRY, 440), pc3,
+                              margins=(8, 8, 8, 8), spacing=6, stretch="1,0,0"))
 
 
 # ---- invitation text and mail pages ------------------------------------------------------------
 
 def invitation_page():
-    return page("TabSheet14", "Einladung Text", memo("DBMemo1", EXAM, "mitteilung", (8, 8, 1140, 636), bold=True))
+    return page("TabSheet14", "Einladung Text",
+                vbox("layTabSheet14", memo("DBMemo1", EXAM, "mitteilung", bold=True), margins=(8, 8, 8, 8)))
 
 
 def sent_notice(name):
-    return W("QLabel", name, (0, 8, 1130, 24),
+    return W("QLabel", name,
              props=[("visible", b(False)), ("font", font(bold=True)), ("text", s("")),
                     ("alignment", "<set>Qt::AlignCenter</set>")])
 
 
+def attachment_row(name, lbl, field, pick):
+    field.props += [("sizePolicy", policy("Expanding", "Fixed")), min_size(200, 0), max_size(500, QT_MAX)]
+    return hbox(name, lbl, field, pick, hstretch(name + "Stretch"), spacing=8, stretch="0,1,0,0")
+
+
+def mail_page_layout(name, notice, options, attachment, recipients_lbl, recipients, text_lbl, text, send, test,
+                     hidden):
+    label_w = [min_size(224, 0)]
+    attachment.items[0][0].props += label_w
+    recipients_lbl.props += label_w
+    actions = hbox("lay%sButtons" % name, send, test, hstretch("spc%sButtons" % name), spacing=14)
+    return vbox("lay" + name, notice, options, attachment,
+                hbox("lay%sRecipients" % name, recipients_lbl, recipients, hstretch("spc%sRecipients" % name),
+                     spacing=8),
+                text_lbl, text, actions, hidden,
+                margins=(16, 8, 16, 12), spacing=8, stretch="0,0,0,0,0,1,0,0")
+
+
 def mail_participants():
-    return page("TabSheet17", "Teilnehmer",
-                sent_notice("Label119"),
-                dbcheck("DBCheckBox2", "Anhang Zuchtschauordnung", EXAM, "tmailzpo", 16, 44, 260),
-                dbcheck("DBCheckBox3", "Anhang FCI Standard", EXAM, "tmailfci", 16, 72, 260),
-                label("Label127", "Zusätzlicher Anhang (optional):", 16, 109, 220),
-                W("QLineEdit", "Edit2", (240, 108, 500, EDIT_H)),
-                button("Button24", "Datei wählen", 750, 104, 130, 31),
-                label("Label121", "Auswahl Mailempfänger :", 16, 145, 220),
-                W("QComboBox", "DBLookupComboBox1", (240, 144, 300, EDIT_H + 2),
-                  props=[("editable", b(False))],
-                  dyn=[("dbListSource", s_notr(ENTRY)), ("dbKeyField", s_notr("id")),
-                       ("dbListField", s_notr("name"))]),
-                label("Label118", "Text E-Mail :", 16, 180, 220),
-                memo("DBMemo2", EXAM, "tmailtext", (16, 204, 1100, 340)),
-                button("Button17", "Mail versenden", 16, 554, 170),
-                button("Button18", "Testmail senden", 200, 554, 170),
-                edit("DBEdit114", EXAM, "tmaildate", 960, 44, 120, hidden=True))
+    for_text = button("Button17", "Mail versenden", 170)
+    test = button("Button18", "Testmail senden", 170)
+    options = vbox("layTabSheet17Options",
+                   dbcheck("DBCheckBox2", "Anhang Zuchtschauordnung", EXAM, "tmailzpo"),
+                   dbcheck("DBCheckBox3", "Anhang FCI Standard", EXAM, "tmailfci"), spacing=4)
+    recipients = W("QComboBox", "DBLookupComboBox1",
+                   props=[("editable", b(False))] + fixed_width(300),
+                   dyn=[("dbListSource", s_notr(ENTRY)), ("dbKeyField", s_notr("id")),
+                        ("dbListField", s_notr("name"))])
+    lay = mail_page_layout(
+        "TabSheet17", sent_notice("Label119"), options,
+        attachment_row("layTabSheet17Attachment", label("Label127", "Zusätzlicher Anhang (optional):"),
+                       W("QLineEdit", "Edit2"), button("Button24", "Datei wählen", 130)),
+        label("Label121", "Auswahl Mailempfänger :"), recipients,
+        label("Label118", "Text E-Mail :"), memo("DBMemo2", EXAM, "tmailtext"), for_text, test,
+        edit("DBEdit114", EXAM, "tmaildate", hidden=True))
+    return page("TabSheet17", "Teilnehmer", lay)
 
 
 def mail_judges():
-    return page("TabSheet18", "Richtergruppe",
-                sent_notice("Label123"),
-                dbcheck("DBCheckBox5", "Anhang Zuchtschauordnung", EXAM, "rmailzpo", 16, 44, 260),
-                dbcheck("DBCheckBox6", "Anhang FCI Standard", EXAM, "rmailfci", 16, 72, 260),
-                dbcheck("DBCheckBox8", "Prüfungsordnung", EXAM, "rmailpo", 300, 44, 240),
-                dbcheck("DBCheckBox7", "Hinweis Prüfungsleitung", EXAM, "rmailpl", 300, 72, 240),
-                label("Label107", "Reisekostenabrechnung wird immer mitgeschickt !", 580, 45, 400),
-                label("Label125", "Zensurentafel wird mitgeschickt (JP, BP, ZP, GP)", 580, 73, 400),
-                label("Label126", "Zusätzlicher Anhang (optional):", 16, 109, 220),
-                W("QLineEdit", "Edit1", (240, 108, 500, EDIT_H)),
-                button("Button23", "Datei wählen", 750, 104, 130, 31),
-                label("Label124", "Auswahl Mailempfänger :", 16, 145, 220),
-                W("QComboBox", "ComboBox1", (240, 144, 500, EDIT_H + 2),
-                  props=[("editable", b(True)), ("insertPolicy", enum("QComboBox::NoInsert"))]),
-                label("Label122", "Text E-Mail :", 16, 180, 220),
-                memo("DBMemo3", EXAM, "rmailtext", (16, 204, 1100, 340)),
-                button("Button19", "Mail versenden", 16, 554, 170),
-                button("Button20", "Testmail senden", 200, 554, 170),
-                edit("DBEdit118", EXAM, "rmaildate", 960, 44, 120, hidden=True))
+    options = L("QGridLayout", "layTabSheet18Options", hspacing=24, vspacing=4)
+    options.add(dbcheck("DBCheckBox5", "Anhang Zuchtschauordnung", EXAM, "rmailzpo"), row=0, column=0)
+    options.add(dbcheck("DBCheckBox6", "Anhang FCI Standard", EXAM, "rmailfci"), row=1, column=0)
+    options.add(dbcheck("DBCheckBox8", "Prüfungsordnung", EXAM, "rmailpo"), row=0, column=1)
+    options.add(dbcheck("DBCheckBox7", "Hinweis Prüfungsleitung", EXAM, "rmailpl"), row=1, column=1)
+    options.add(label("Label107", "Reisekostenabrechnung wird immer mitgeschickt !"), row=0, column=2)
+    options.add(label("Label125", "Zensurentafel wird mitgeschickt (JP, BP, ZP, GP)"), row=1, column=2)
+    options.add(hstretch("spcTabSheet18Options"), row=0, column=3)
+    options.attrs["columnstretch"] = "0,0,0,1"
+    recipients = W("QComboBox", "ComboBox1",
+                   props=[("editable", b(True)), ("insertPolicy", enum("QComboBox::NoInsert")),
+                          ("sizePolicy", policy("Expanding", "Fixed")), min_size(200, 0), max_size(500, QT_MAX)])
+    lay = mail_page_layout(
+        "TabSheet18", sent_notice("Label123"), options,
+        attachment_row("layTabSheet18Attachment", label("Label126", "Zusätzlicher Anhang (optional):"),
+                       W("QLineEdit", "Edit1"), button("Button23", "Datei wählen", 130)),
+        label("Label124", "Auswahl Mailempfänger :"), recipients,
+        label("Label122", "Text E-Mail :"), memo("DBMemo3", EXAM, "rmailtext"),
+        button("Button19", "Mail versenden", 170), button("Button20", "Testmail senden", 170),
+        edit("DBEdit118", EXAM, "rmaildate", hidden=True))
+    # The recipients box takes the free width up to its designed 500 pixels.
+    rec = lay.items[3][0]
+    rec.attrs["stretch"] = "0,1,0"
+    return page("TabSheet18", "Richtergruppe", lay)
 
 
 def mail_page():
     return page("TabSheet16", "Mailversand",
-                tabs("PageControl5", (8, 8, 1140, 636), mail_participants(), mail_judges()))
+                vbox("layTabSheet16", tabs("PageControl5", mail_participants(), mail_judges()), margins=(8, 8, 8, 8)))
 
 
 # ---- bottom panel ------------------------------------------------------------------------------
 
-def indicator(name, text, x, y, w):
+def indicator(name, text):
     # Read-only for the user: no focus, and readOnlyIndicator tells the bound-form layer to let
     # mouse clicks pass through (Qt::WA_TransparentForMouseEvents).
-    return W("QCheckBox", name, (x, y, w, EDIT_H),
+    return W("QCheckBox", name,
              props=[("focusPolicy", enum("Qt::NoFocus")), ("text", s(text))],
              dyn=[("readOnlyIndicator", b(True))])
 
@@ -425,16 +665,29 @@ def bottom_panel():
     second = [("CheckBox1", "Prüfungsleitung"), ("CheckBox2", "Richterobmann / WS-1 / ZR"),
               ("CheckBox3", "Richter 2 / WS-2"), ("CheckBox4", "Richter 3"),
               ("CheckBox5", "Richteranwärter / WSA")]
-    panel = W("QFrame", "Panel2", (8, 700, 1612, 112), props=[("frameShape", enum("QFrame::StyledPanel"))])
+    # Fixed columns: the slot captions change with the exam type and must not move the others.
+    indicators = L("QGridLayout", "layIndicators", hspacing=10, vspacing=8,
+                   columnminimumwidth="230,230,230,230,230,0", columnstretch="0,0,0,0,0,1")
     for i, (name, text) in enumerate(first):
-        panel.add(indicator(name, text, 16 + 240 * i, 8, 230))
+        indicators.add(indicator(name, text), row=0, column=i)
     for i, (name, text) in enumerate(second):
-        panel.add(indicator(name, text, 16 + 240 * i, 40, 230))
-    panel.add(button("Button26", "Aktuelle Prüfung kopieren (ohne Meldungen)", 16, 74, 330),
-              button("Button25", "EDV-Bericht", 360, 74, 160),
-              button("Button14", "Einladung als PDF öffnen", 534, 74, 240),
-              button("Button16", "Einladung erstellen und Druckvorschau", 788, 74, 320))
-    return panel
+        indicators.add(indicator(name, text), row=1, column=i)
+    indicators.add(hstretch("spcIndicators"), row=0, column=5)
+    # "Einladung als PDF öffnen" is shown only when the invitation exists; its column keeps its
+    # width so that the button beside it does not move.
+    # The gaps are spacers, not layout spacing, which would go with the hidden button.
+    actions = L("QGridLayout", "layPanel2Buttons", hspacing=0, vspacing=0,
+                columnminimumwidth="330,14,160,14,240,14,320,0", columnstretch="0,0,0,0,0,0,0,1")
+    for i, btn in enumerate([button("Button26", "Aktuelle Prüfung kopieren (ohne Meldungen)", 330, BUTTON_H),
+                             button("Button25", "EDV-Bericht", 160, BUTTON_H),
+                             button("Button14", "Einladung als PDF öffnen", 240, BUTTON_H),
+                             button("Button16", "Einladung erstellen und Druckvorschau", 320, BUTTON_H)]):
+        actions.add(btn, row=0, column=2 * i)
+        if i < 3:
+            actions.add(Spacer("spcPanel2Gap%d" % i, True, "Fixed", 14), row=0, column=2 * i + 1)
+    actions.add(hstretch("spcPanel2Buttons"), row=0, column=7)
+    return W("QFrame", "Panel2", props=[("frameShape", enum("QFrame::StyledPanel"))],
+             layout=vbox("layPanel2", indicators, actions, margins=(16, 8, 16, 7), spacing=10))
 
 
 # ---- main window -------------------------------------------------------------------------------
@@ -448,13 +701,52 @@ HIDDEN_ACTIONS = {"MenuItem11"}
 
 
 def central():
-    c = W("QWidget", "centralwidget")
-    c.add(grid("DBGrid1", (8, 8, 440, 646), EXAM, ["id|ID|-", "pruefung|Prüfung|300", "datum|Datum|120"]),
-          navigator("DBNavigator1", (8, 660, 440, 32), EXAM),
-          tabs("PageControl1", (456, 8, 1164, 686), exam_page(), judges_page(), office_page(), entries_page(),
-               invitation_page(), mail_page()),
-          bottom_panel())
-    return c
+    exam_list = grid("DBGrid1", EXAM, ["id|ID|-", "pruefung|Prüfung|300", "datum|Datum|120"])
+    exam_list.props += fixed_width(440)
+    left = vbox("layExamList", exam_list, navigator("DBNavigator1", EXAM, 440), spacing=6, stretch="1,0")
+    left.items[1][0].props.append(min_size(440, 32))
+    pages = tabs("PageControl1", exam_page(), judges_page(), office_page(), entries_page(), invitation_page(),
+                 mail_page())
+    top = hbox("layTop", left, pages, spacing=8, stretch="0,1")
+    return W("QWidget", "centralwidget",
+             layout=vbox("layCentral", top, bottom_panel(), margins=(8, 8, 8, 6), spacing=6, stretch="1,0"))
+
+
+# ---- writing -----------------------------------------------------------------------------------
+
+def write_spacer(sp, out, pad):
+    out.append('%s<spacer name="%s">' % (pad, sp.name))
+    out.append('%s <property name="orientation">%s</property>'
+               % (pad, enum("Qt::Horizontal" if sp.horizontal else "Qt::Vertical")))
+    if sp.size_type != "Expanding":
+        out.append('%s <property name="sizeType">%s</property>' % (pad, enum("QSizePolicy::" + sp.size_type)))
+    out.append('%s <property name="sizeHint" stdset="0">%s</property>' % (pad, size(sp.width, sp.height)))
+    out.append("%s</spacer>" % pad)
+
+
+def write_layout(lay, out, indent):
+    pad = " " * indent
+    attrs = "".join(' %s="%s"' % (k, v) for k, v in lay.attrs.items())
+    out.append('%s<layout class="%s" name="%s"%s>' % (pad, lay.cls, lay.name, attrs))
+    if lay.margins is not None:
+        for side, value in zip(("left", "top", "right", "bottom"), lay.margins):
+            out.append('%s <property name="%sMargin"><number>%d</number></property>' % (pad, side, value))
+    for prop, value in (("spacing", lay.spacing), ("horizontalSpacing", lay.hspacing),
+                        ("verticalSpacing", lay.vspacing)):
+        if value is not None:
+            out.append('%s <property name="%s"><number>%d</number></property>' % (pad, prop, value))
+    for thing, pos in lay.items:
+        keys = ("row", "column", "rowspan", "colspan", "alignment")
+        position = "".join(' %s="%s"' % (k, pos[k]) for k in keys if k in pos)
+        out.append("%s <item%s>" % (pad, position))
+        if isinstance(thing, W):
+            write_widget(thing, out, indent + 2)
+        elif isinstance(thing, L):
+            write_layout(thing, out, indent + 2)
+        else:
+            write_spacer(thing, out, pad + "  ")
+        out.append("%s </item>" % pad)
+    out.append("%s</layout>" % pad)
 
 
 def write_widget(w, out, indent):
@@ -462,23 +754,30 @@ def write_widget(w, out, indent):
     out.append('%s<widget class="%s" name="%s">' % (pad, w.cls, w.name))
     if w.tab_title is not None:
         out.append("%s <attribute name=\"title\">%s</attribute>" % (pad, s(w.tab_title)))
-    if w.geom:
-        out.append('%s <property name="geometry">%s</property>' % (pad, rect(*w.geom)))
     for name, value in w.props:
         out.append('%s <property name="%s">%s</property>' % (pad, name, value))
     for name, value in w.dyn:
         out.append('%s <property name="%s" stdset="0">%s</property>' % (pad, name, value))
     for item in w.items or []:
         out.append('%s <item><property name="text">%s</property></item>' % (pad, s_notr(item)))
+    if w.layout is not None:
+        write_layout(w.layout, out, indent + 1)
     for child in w.children:
         write_widget(child, out, indent + 1)
     out.append("%s</widget>" % pad)
 
 
-def collect_names(w, names):
-    names.append(w.name)
-    for child in w.children:
-        collect_names(child, names)
+def collect_names(thing, names):
+    """Names of widgets, layouts and spacers: uic makes a member of each, so all must differ."""
+    names.append(thing.name)
+    if isinstance(thing, W):
+        if thing.layout is not None:
+            collect_names(thing.layout, names)
+        for child in thing.children:
+            collect_names(child, names)
+    elif isinstance(thing, L):
+        for item, _ in thing.items:
+            collect_names(item, names)
 
 
 def main():

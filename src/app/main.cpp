@@ -1,4 +1,6 @@
+#include "app/appcontext.h"
 #include "common/translations.h"
+#include "documents/report.h"
 #include "mainwindow/startup.h"
 
 #include <QApplication>
@@ -7,5 +9,6 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     qenta::ui::installGermanTranslations(app);
+    qenta::documents::loadReportFonts(qenta::app::programFolder() + QStringLiteral("Reports/Schrift"));
     return qenta::ui::runProgram(app);
 }

@@ -9,6 +9,9 @@ QString examFileStem(const QString& type, const QString& place, const QString& d
     QString stem = type + QLatin1Char(' ') + place + QLatin1Char(' ') + date;
     stem.replace(QLatin1Char(' '), QLatin1Char('_'));
     stem.replace(QLatin1Char('.'), QLatin1Char('_'));
+    // No file name may hold these; a place such as "Neustadt/Aisch" still gets its files.
+    for (const QChar c : QStringLiteral("\\/:*?\"<>|"))
+        stem.replace(c, QLatin1Char('_'));
     return stem;
 }
 

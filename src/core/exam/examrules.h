@@ -8,7 +8,8 @@ namespace qenta::exam {
 
 // Rules that derive what the main window shows from the current exam. Plain functions, no state.
 
-// Exam type, place and date joined with blanks, then blanks and full stops replaced by "_".
+// Exam type, place and date joined with blanks, then blanks, full stops and the characters no file
+// name may hold (\ / : * ? " < > |) replaced by "_".
 QString examFileStem(const QString& type, const QString& place, const QString& date);
 // program folder + "PDF/Einladung_" + stem + ".pdf" / "PDF/Aufstellung_" + stem + ".pdf"
 QString invitationPdfPath(const QString& programFolder, const QString& stem);

@@ -12,4 +12,11 @@ namespace qenta::ui {
 // Returns false when the handler ended with an error.
 bool guarded(QWidget* parent, const std::function<void()>& handler);
 
+// A slot that runs object's handler through guarded(), for connecting control signals.
+template <class T>
+std::function<void()> guardedSlot(QWidget* parent, T* object, void (T::*handler)())
+{
+    return [parent, object, handler] { guarded(parent, [object, handler] { (object->*handler)(); }); };
+}
+
 } // namespace qenta::ui

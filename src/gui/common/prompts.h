@@ -18,7 +18,7 @@ struct PromptRequest
         Confirm,       // "Ja" / "Nein"; answer: bool
         ConfirmDelete, // "Delete record?" with OK / Cancel; answer: bool
         OpenFile,      // open-file dialog; answer: QString path or empty
-        SaveFile,      // save-file dialog (asks before replacing a file); answer: QString path or empty
+        SaveFile,      // save-file dialog; answer: QString path or empty
     };
     Kind kind = Kind::Information;
     QString text;     // message text, or the dialog caption
@@ -46,9 +46,9 @@ public:
     // filter in the "Name|*.ext" form; returns the chosen path or an empty text.
     static QString openFileName(QWidget* parent, const QString& folder, const QString& filter,
                                 const QString& proposedName, const QString& caption = {});
-    // The same for a file to write; caption is the dialog's title.
-    static QString saveFileName(QWidget* parent, const QString& caption, const QString& folder,
-                                const QString& filter, const QString& proposedName);
+    // The same as a save dialog (asks before replacing a file); caption in text.
+    static QString saveFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter,
+                                const QString& proposedName);
 
     // Test hooks. With a hook installed no dialog is shown; every request is logged either way.
     using Hook = std::function<PromptAnswer(const PromptRequest&)>;

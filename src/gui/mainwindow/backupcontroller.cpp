@@ -56,8 +56,8 @@ BackupController::BackupController(Ui::TForm1* ui, WindowLifecycle* lifecycle, D
     ui->MenuItem1->insertAction(ui->MenuItem2, m_create);
     ui->MenuItem1->insertAction(ui->MenuItem2, m_restore);
     ui->MenuItem1->insertSeparator(ui->MenuItem2);
-    connect(m_create, &QAction::triggered, this, [this] { guarded(m_window, [this] { createBackup(); }); });
-    connect(m_restore, &QAction::triggered, this, [this] { guarded(m_window, [this] { restoreBackup(); }); });
+    connect(m_create, &QAction::triggered, this, guardedSlot(m_window, this, &BackupController::createBackup));
+    connect(m_restore, &QAction::triggered, this, guardedSlot(m_window, this, &BackupController::restoreBackup));
     m_lifecycle->setBeforeCheck([this](const QString& dbPath) { dailyBackup(dbPath); });
 }
 

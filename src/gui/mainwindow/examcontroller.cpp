@@ -46,9 +46,7 @@ ExamController::ExamController(Ui::TForm1* ui, Dataset* exams, Dataset* single, 
     , m_entriesController(entriesController)
     , m_window(window)
 {
-    const auto run = [this](void (ExamController::*handler)()) {
-        return [this, handler] { guarded(m_window, [this, handler] { (this->*handler)(); }); };
-    };
+    const auto run = [this](void (ExamController::*handler)()) { return guardedSlot(m_window, this, handler); };
     // The exam list's "after open" runs the same window adaptation as a stored exam.
     connect(m_exams, &Dataset::afterOpen, this, run(&ExamController::ZQuery1AfterPost));
     connect(m_exams, &Dataset::afterPost, this, run(&ExamController::ZQuery1AfterPost));

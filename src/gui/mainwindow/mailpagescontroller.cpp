@@ -39,9 +39,7 @@ MailPagesController::MailPagesController(Ui::TForm1* ui, Dataset* exams, Dataset
     , m_state(state)
     , m_window(window)
 {
-    const auto run = [this](void (MailPagesController::*handler)()) {
-        return [this, handler] { guarded(m_window, [this, handler] { (this->*handler)(); }); };
-    };
+    const auto run = [this](void (MailPagesController::*handler)()) { return guardedSlot(m_window, this, handler); };
     connect(m_ui->DBLookupComboBox1, &QComboBox::activated, this, run(&MailPagesController::DBLookupComboBox1Change));
     connect(m_ui->Button17, &QPushButton::clicked, this, run(&MailPagesController::Button17Click));
     connect(m_ui->Button18, &QPushButton::clicked, this, run(&MailPagesController::Button18Click));

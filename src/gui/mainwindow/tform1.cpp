@@ -5,6 +5,7 @@
 #include "data/binder.h"
 #include "data/datasetmodel.h"
 #include "data/fieldchecks.h"
+#include "documentscontroller.h"
 #include "entriescontroller.h"
 #include "examcontroller.h"
 #include "helpmenu.h"
@@ -24,6 +25,7 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QStatusBar>
 
 using qenta::ui::Dataset;
@@ -42,6 +44,11 @@ TForm1::TForm1(QWidget* parent)
     , m_ui(std::make_unique<Ui::TForm1>())
 {
     m_ui->setupUi(this);
+    // Opens maximized; restored, it keeps its designed size as far as the screen allows, centred.
+    const QRect screenArea = screen()->availableGeometry();
+    resize(size().boundedTo(screenArea.size()));
+    move(screenArea.center() - rect().center());
+    setWindowState(QWidget::windowState() | Qt::WindowMaximized);
 
     m_panel0 = new QLabel(QStringLiteral("Datenbank :"), this);
     m_panel0->setObjectName(QStringLiteral("StatusPanel0"));
@@ -87,6 +94,7 @@ TForm1::TForm1(QWidget* parent)
     m_mailPages = new qenta::ui::MailPagesController(m_ui.get(), m_zquery1, m_zquery2, m_zquery3, m_state, this);
     m_lifecycle = new qenta::ui::WindowLifecycle(m_ui.get(), {m_zquery1, m_zquery2, m_zquery3, m_zquery4},
                                                  m_zquery1, m_zquery3, m_panel0, m_panel1, this);
+    m_documents = new qenta::ui::DocumentsController(m_ui.get(), m_zquery1, m_zquery2, m_zquery3, m_state, this);
     m_backup = new qenta::ui::BackupController(m_ui.get(), m_lifecycle, m_zquery1, m_zquery3, this);
 
     const auto menu = [this](QAction* action, void (TForm1::*handler)()) {
@@ -111,6 +119,7 @@ TForm1::~TForm1()
     // The controllers read the generated form, which goes before the child widgets do: they must
     // not see any signal of the widgets' teardown.
     delete m_takeOver;
+    delete m_documents;
     delete m_backup;
     delete m_lifecycle;
     delete m_mailPages;

@@ -17,6 +17,7 @@ class TForm1;
 namespace qenta::ui {
 class BackupController;
 class Dataset;
+class DocumentsController;
 class EntriesController;
 class ExamController;
 class MailPagesController;
@@ -50,6 +51,7 @@ public:
     qenta::ui::ExamController* exams() const { return m_exams; }
     qenta::ui::MailPagesController* mailPages() const { return m_mailPages; }
     qenta::ui::WindowLifecycle* lifecycle() const { return m_lifecycle; }
+    qenta::ui::DocumentsController* documents() const { return m_documents; }
     qenta::ui::BackupController* backup() const { return m_backup; }
 
     // Selection states of the master data windows: 0 idle, 1 waiting for a choice, 2 chosen.
@@ -101,6 +103,7 @@ private:
     qenta::ui::MailPagesController* m_mailPages = nullptr;
     qenta::ui::WindowLifecycle* m_lifecycle = nullptr;
     qenta::ui::TakeOverController* m_takeOver = nullptr;
+    qenta::ui::DocumentsController* m_documents = nullptr;
     qenta::ui::BackupController* m_backup = nullptr;
     QLabel* m_panel0 = nullptr;
     QLabel* m_panel1 = nullptr;

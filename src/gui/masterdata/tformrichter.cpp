@@ -2,6 +2,7 @@
 
 #include "common/guarded.h"
 #include "data/dataset.h"
+#include "documents/reportbinding.h"
 
 #include "ui_tformrichter.h"
 
@@ -58,6 +59,9 @@ TFormRichter::TFormRichter(QWidget* parent)
         QCheckBox* box = m_ui.get()->*f.box;
         connect(box, &QCheckBox::toggled, this, [this, box] { qenta::ui::guarded(this, [this, box] { CheckBoxChange(box); }); });
     }
+    // "Liste drucken": the judges as the window lists them (filter and order), in the preview.
+    connect(m_ui->Button2, &QPushButton::clicked, this,
+            [this] { qenta::ui::guarded(this, [this] { qenta::ui::printJudgeList(this, query()); }); });
     connect(query(), &Dataset::beforeInsert, this, &TFormRichter::ZQuery1BeforeInsert);
     // In an empty list the fields are still disabled before the insert: once more when it is there.
     connect(query(), &Dataset::afterInsert, this, &TFormRichter::ZQuery1BeforeInsert);

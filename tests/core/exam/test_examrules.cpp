@@ -18,7 +18,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("stem");
         QTest::newRow("plain") << "JP" << "Bad Hersfeld" << "12.04.2024" << "JP_Bad_Hersfeld_12_04_2024";
-        QTest::newRow("umlaut and slash kept") << "VStP" << "Groß-Gerau/Süd" << "1.5.2024" << "VStP_Groß-Gerau/Süd_1_5_2024";
+        QTest::newRow("umlaut kept, slash replaced") << "VStP" << "Groß-Gerau/Süd" << "1.5.2024" << "VStP_Groß-Gerau_Süd_1_5_2024";
+        QTest::newRow("full stop and blank") << "JP" << "St. Georgen" << "05.04.2025" << "JP_St__Georgen_05_04_2025";
+        QTest::newRow("no type") << "" << "Bad Sooden" << "05.04.2025" << "_Bad_Sooden_05_04_2025";
+        QTest::newRow("empty place and date") << "JP" << "" << "" << "JP__";
+        QTest::newRow("every forbidden character") << "ZS" << "a\\b/c:d*e?f\"g<h>i|j" << "" << "ZS_a_b_c_d_e_f_g_h_i_j_";
         QTest::newRow("empty type") << "" << "Ort" << "" << "_Ort_";
     }
     void fileStem()

@@ -99,6 +99,7 @@ void TestMapWiring::takeMapStoresPicture()
     Host host;
     const qint64 exam = addExam({{u"pruefung"_s, u"Karte"_s}, {u"platitude"_s, u"51.2345"_s}, {u"plongitude"_s, u"9.8765"_s}});
     host.start();
+    host.showWindow(); // the map has its size once the window is laid out
     auto* picture = host.child<QLabel>("DBImage1");
     QVERIFY(picture->pixmap().isNull());
 
@@ -149,6 +150,10 @@ void TestMapWiring::fieldLeftWithInvalidText_data()
     const QString iban = u"IBAN ist nicht gültig !"_s;
     QTest::newRow("judge address") << u"DBEdit7"_s << u"TabSheet2"_s << u"plemail"_s << u"Paul@Verein.DE"_s << mail;
     QTest::newRow("office IBAN blanks") << u"DBEdit79"_s << u"TabSheet3"_s << u"miban"_s << u"   "_s << iban;
+    QTest::newRow("exam date not a real date") << u"DBEdit62"_s << u"TabSheet1"_s << u"datum"_s << u"31.02.2025"_s
+                                               << u"Datum ist nicht gültig (TT.MM.JJJJ) !"_s;
+    QTest::newRow("exam date not of the form") << u"DBEdit62"_s << u"TabSheet1"_s << u"datum"_s << u"1"_s
+                                               << u"Datum ist nicht gültig (TT.MM.JJJJ) !"_s;
     QTest::newRow("owner address blanks") << u"DBEdit98"_s << u"TabSheet9"_s << u"bemail"_s << u"  "_s << mail;
 }
 

@@ -53,7 +53,7 @@ QMap<QString, Binding> expectedBindings()
     const auto edit = [](int n) { return u"DBEdit"_s + QString::number(n); };
 
     exam(edit(61), u"pruefung"_s);
-    exam(edit(62), u"datum"_s);
+    exam(edit(62), u"datum"_s, u"date"_s);
     exam(edit(63), u"port"_s);
     exam(edit(64), u"puhrzeit"_s);
     exam(edit(65), u"plongitude"_s);
@@ -430,6 +430,30 @@ private slots:
         QCOMPARE(find(u"DBNavigator2"_s)->property("dbSource").toString(), u"ZQuery3"_s);
     }
 
+    // A field is wide enough for the text its column holds: up to 50 characters all of them
+    // ("Prüfungsort :" holds 50), longer columns at least 40 (their fields grow with the window).
+    void fieldWidths()
+    {
+        const QString sample = u"Hundesportverein Musterstadt-Großenhausen e.V. Nord 1234"_s;
+        QVERIFY(sample.size() >= 50);
+        const QList<QLineEdit*> edits = m_form->findChildren<QLineEdit*>();
+        int checked = 0;
+        for (const QLineEdit* edit : edits) {
+            const QString column = edit->property("dbColumn").toString();
+            if (column.isEmpty() || edit->isHidden())
+                continue;
+            const int limit = qenta::store::columnWidth(tableOfSource(edit->property("dbSource").toString()), column);
+            QVERIFY2(limit > 0, qPrintable(edit->objectName()));
+            const int chars = limit <= 100 ? std::min(limit, 50) : 40;
+            const int needed = edit->fontMetrics().horizontalAdvance(sample.left(chars)) + 8; // frame and margins
+            QVERIFY2(edit->minimumWidth() >= needed,
+                     qPrintable(u"%1 (%2): %3 < %4"_s.arg(edit->objectName(), column).arg(edit->minimumWidth()).arg(needed)));
+            ++checked;
+        }
+        QVERIFY(checked > 100);
+        QVERIFY(find(u"DBEdit63"_s)->minimumWidth() >= find(u"DBEdit63"_s)->fontMetrics().horizontalAdvance(sample.left(50)) + 8);
+    }
+
     void comboItems_data()
     {
         QTest::addColumn<QString>("name");
@@ -527,30 +551,33 @@ private slots:
         QVERIFY(!find(u"Panel3"_s)->isAncestorOf(find(u"DBCheckBox1"_s)));
     }
 
+    // The map page as designed: picture, zoom buttons and map at their designed sizes where the
+    // window has room (they shrink on smaller screens, see test_screens).
     void mapTabGeometry_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QRect>("geometry");
-        QTest::newRow("map") << u"MapView1"_s << QRect(512, 258, 416, 390);
-        QTest::newRow("zoom in") << u"Button21"_s << QRect(464, 258, 34, 31);
-        QTest::newRow("zoom out") << u"Button22"_s << QRect(464, 618, 34, 31);
-        QTest::newRow("take over") << u"Button11"_s << QRect(736, 200, 181, 31);
-        QTest::newRow("picture") << u"DBImage1"_s << QRect(16, 258, 424, 390);
+        QTest::addColumn<QSize>("designed");
+        QTest::newRow("map") << u"MapView1"_s << QSize(416, 390);
+        QTest::newRow("zoom in") << u"Button21"_s << QSize(34, 31);
+        QTest::newRow("zoom out") << u"Button22"_s << QSize(34, 31);
+        QTest::newRow("picture") << u"DBImage1"_s << QSize(424, 390);
     }
 
     void mapTabGeometry()
     {
         QFETCH(QString, name);
-        QFETCH(QRect, geometry);
+        QFETCH(QSize, designed);
         QWidget* w = find(name);
-        QCOMPARE(w->parentWidget(), find(u"TabSheet1"_s));
-        QCOMPARE(w->geometry(), geometry);
+        QVERIFY(find(u"TabSheet1"_s)->isAncestorOf(w));
+        QCOMPARE(w->maximumSize(), designed);
+        QVERIFY(w->minimumWidth() <= designed.width() && w->minimumHeight() <= designed.height());
     }
 
     void mapTabDetails()
     {
-        QCOMPARE(find(u"DBEdit66"_s)->pos(), QPoint(552, 128));
-        QCOMPARE(find(u"DBEdit65"_s)->pos(), QPoint(552, 160));
+        for (const auto& name : {u"DBEdit66"_s, u"DBEdit65"_s, u"Button11"_s})
+            QVERIFY(find(u"TabSheet1"_s)->isAncestorOf(find(name)));
+        QCOMPARE(find(u"Button11"_s)->minimumSize(), QSize(181, 31));
         QVERIFY(find<QLabel>(u"DBImage1"_s)->hasScaledContents());
         QCOMPARE(find(u"MapView1"_s)->toolTip(), u"Use Mousewheel to Zoom\nLeft Mouse Klick to move"_s);
         QVERIFY(find(u"DBMemo1"_s)->font().bold());

@@ -1,0 +1,532 @@
+#include "report.h"
+
+#include "app/clock.h"
+#include "app/error.h"
+
+#include <kainjow/mustache.hpp>
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace qenta::documents {
+
+namespace {
+
+using Data = kainjow::mustache::data;
+using Mustache = kainjow::mustache::mustache;
+
+// Templates are laid out at 96 dots per inch, whatever the screen, so that "px" in a template
+// means what it means in a browser (1/96 inch) and a PDF comes out the same on every machine; the
+// pages are then drawn scaled onto the PDF at its own resolution.
+constexpr int layoutDpi = 96;
+constexpr int pdfDpi = 300;
+constexpr qreal sectionGapMm = 4.0; // between page header, content and page footer
+
+qreal mm(qreal millimetres)
+{
+    return millimetres * layoutDpi / 25.4;
+}
+
+QPageLayout a4Layout()
+{
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(25, 20, 20, 20),
+                       QPageLayout::Millimeter);
+}
+
+// Values from the records are always escaped: a dog named "<b>" prints as typed. Line breaks of
+// multi-line texts stay line breaks.
+std::string escapeText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        switch (c.unicode()) {
+        case '&':
+            out += u"&amp;"_s;
+            break;
+        case '<':
+            out += u"&lt;"_s;
+            break;
+        case '>':
+            out += u"&gt;"_s;
+            break;
+        case '"':
+            out += u"&quot;"_s;
+            break;
+        case '\'':
+            out += u"&#39;"_s;
+            break;
+        case '\r':
+            if (i + 1 < text.size() && text.at(i + 1) == u'\n')
+                break;
+            out += u"<br/>"_s;
+            break;
+        case '\n':
+            out += u"<br/>"_s;
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out.toStdString();
+}
+
+Data toData(const QVariant& value);
+
+Data rowData(const ReportRow& row)
+{
+    Data object{Data::type::object};
+    for (auto it = row.cbegin(); it != row.cend(); ++it)
+        object.set(it.key().toStdString(), toData(it.value()));
+    return object;
+}
+
+Data toData(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return Data{value.toBool()};
+    case QMetaType::QVariantList: {
+        Data list{Data::type::list};
+        const QVariantList items = value.toList();
+        for (const QVariant& item : items)
+            list.push_back(item.typeId() == QMetaType::QVariantHash ? rowData(item.toHash()) : toData(item));
+        return list;
+    }
+    case QMetaType::QVariantHash:
+        return rowData(value.toHash());
+    case QMetaType::QByteArray: // pictures are output through the picture hook only
+        return Data{false};
+    default:
+        break;
+    }
+    const QString text = value.isNull() ? QString() : value.toString();
+    return text.isEmpty() ? Data{false} : Data{escapeText(text)};
+}
+
+// Name lookup of a template: the section stack and the data sources first, then the program's
+// get-value hook; a name nobody knows is printed as it stands.
+class ReportContext final : public kainjow::mustache::context<std::string>
+{
+  public:
+    ReportContext(const Data* root, const Report::VariableHook& hook) : context(root), m_hook(hook) {}
+
+    const Data* get(const std::string& name) const override
+    {
+        if (const Data* found = context::get(name))
+            return found;
+        auto it = m_answers.find(name);
+        if (it == m_answers.end()) {
+            QString value;
+            Data answer = m_hook && m_hook(QString::fromStdString(name), value)
+                              ? (value.isEmpty() ? Data{false} : Data{escapeText(value)})
+                              : Data{escapeText(u"{{"_s + QString::fromStdString(name) + u"}}"_s)};
+            it = m_answers.emplace(name, std::make_unique<Data>(std::move(answer))).first;
+        }
+        return it->second.get();
+    }
+
+  private:
+    const Report::VariableHook& m_hook;
+    mutable std::map<std::string, std::unique_ptr<Data>> m_answers;
+};
+
+// Pictures come through the enter-object hook when the document asks for them.
+class ReportDocument final : public QTextDocument
+{
+  public:
+    ReportDocument(const Report::PictureHook& hook, const QString& templateFolder)
+        : m_hook(hook), m_folder(templateFolder)
+    {
+    }
+
+  protected:
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        if (type != QTextDocument::ImageResource)
+            return QTextDocument::loadResource(type, name);
+        const QString objectName = name.toString();
+        QImage image = m_hook ? m_hook(objectName) : QImage();
+        if (image.isNull() && !objectName.isEmpty() && !m_folder.isEmpty()) {
+            const QString file = QDir(m_folder).filePath(objectName);
+            if (QFileInfo(file).isFile())
+                image.load(file);
+        }
+        if (image.isNull()) { // an empty picture object: blank space of its size
+            image = QImage(1, 1, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+        }
+        return image;
+    }
+
+  private:
+    const Report::PictureHook& m_hook;
+    QString m_folder;
+};
+
+struct Section
+{
+    const char16_t* marker;
+    QString text;
+    bool present = false;
+};
+
+QString fontFamily;
+
+} // namespace
+
+struct Report::Private
+{
+    QString name;
+    QString folder; // of the template file, for pictures beside it
+    bool loaded = false;
+    QString style;
+    std::unique_ptr<Mustache> header;
+    std::unique_ptr<Mustache> firstHeader; // null: page 1 has the common header
+    std::unique_ptr<Mustache> footer;
+    std::unique_ptr<Mustache> content;
+
+    QList<ReportSource> sources;
+    VariableHook variableHook;
+    PictureHook pictureHook;
+
+    // Prepared pages.
+    bool prepared = false;
+    QString error;
+    Data root{Data::type::object};
+    QString contentHtml;
+    mutable QImage metrics{1, 1, QImage::Format_RGB32}; // layout device of fixed resolution
+    std::unique_ptr<ReportDocument> body;
+    qreal width = 0;
+    qreal height = 0;
+    qreal headerHeight = 0;
+    qreal footerHeight = 0;
+    qreal bodyHeight = 0;
+    int pages = 0;
+
+    QString render(Mustache& part, int page) const
+    {
+        ReportContext context(&root, variableHook);
+        Data pageData{Data::type::object};
+        pageData.set("Seite", std::to_string(page));
+        pageData.set("Seiten", std::to_string(pages));
+        context.push(&pageData);
+        return QString::fromStdString(part.render(context));
+    }
+
+    // A page height of 0 lays the document out as one long page (headers and footers).
+    std::unique_ptr<ReportDocument> newDocument(const QString& html, qreal textWidth, qreal pageHeight = 0) const
+    {
+        auto doc = std::make_unique<ReportDocument>(pictureHook, folder);
+        doc->documentLayout()->setPaintDevice(&metrics);
+        doc->setUseDesignMetrics(true);
+        doc->setDocumentMargin(0);
+        QFont font(reportFontFamily(), 11);
+        font.setStyleStrategy(QFont::PreferNoShaping);
+        doc->setDefaultFont(font);
+        // Text the template gives no size or family gets them here: body text of the shipped font.
+        doc->setDefaultStyleSheet(u"body { font-family: '%1'; font-size: 11pt; }\n"_s.arg(reportFontFamily()) + style);
+        if (pageHeight > 0) // before the content: the content is laid out once, on its pages
+            doc->setPageSize(QSizeF(textWidth, pageHeight));
+        else
+            doc->setTextWidth(textWidth);
+        doc->setHtml(html);
+        // Without ligatures: "tt" or "ft" as one glyph would not be found by a text search of the PDF.
+        return doc;
+    }
+
+    // Height of a page header or footer; empty parts take no room.
+    qreal partHeight(Mustache* part, int page) const
+    {
+        if (!part)
+            return 0;
+        const QString html = render(*part, page);
+        if (html.trimmed().isEmpty())
+            return 0;
+        return newDocument(html, width)->size().height() + mm(sectionGapMm);
+    }
+};
+
+Report::Report() : d(std::make_unique<Private>()) {}
+
+Report::~Report() = default;
+
+void Report::loadFromFile(const QString& path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile())
+        throw Error(u"Die Berichtsvorlage „%1“ wurde nicht gefunden."_s.arg(QDir::toNativeSeparators(path)));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(u"Die Berichtsvorlage „%1“ kann nicht gelesen werden: %2"_s.arg(QDir::toNativeSeparators(path),
+                                                                                    file.errorString()));
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(file.readAll());
+    if (utf8.hasError())
+        throw Error(
+            u"Die Datei „%1“ ist keine Berichtsvorlage dieses Programms: sie ist keine Textdatei in UTF-8."_s.arg(
+                QDir::toNativeSeparators(path)));
+    loadFromText(text, path);
+    d->folder = QFileInfo(path).absolutePath();
+}
+
+void Report::loadFromText(const QString& text, const QString& name)
+{
+    const QString shownName = QDir::toNativeSeparators(name);
+    d->loaded = false;
+    d->prepared = false;
+    d->name = name;
+    d->folder.clear();
+
+    static const QRegularExpression magic(u"^\\x{FEFF}?\\s*<!--\\s*QENTA-Vorlage\\b[^>]*-->"_s);
+    const auto magicMatch = magic.match(text);
+    if (!magicMatch.hasMatch())
+        throw Error(
+            u"Die Datei „%1“ ist keine Berichtsvorlage dieses Programms. Eine Vorlage ist eine HTML-Datei "
+            u"mit Platzhaltern, deren erste Zeile <!-- QENTA-Vorlage --> lautet (siehe Reports/README.md)."_s.arg(
+                shownName));
+
+    Section sections[] = {{u"Stil", {}, false},
+                          {u"Kopf", {}, false},
+                          {u"Kopf erste Seite", {}, false},
+                          {u"Fuß", {}, false},
+                          {u"Inhalt", {}, false}};
+    static const QRegularExpression marker(u"^\\s*<!--\\s*(.*?)\\s*-->\\s*$"_s);
+    Section* current = nullptr;
+    // The rest of the first line, and what stands before the first section, is for the reader.
+    const QStringList lines = text.mid(magicMatch.capturedEnd()).split(u'\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        const auto m = marker.match(line);
+        if (m.hasMatch()) {
+            Section* next = nullptr;
+            for (Section& s : sections)
+                if (m.captured(1) == QString::fromUtf16(s.marker))
+                    next = &s;
+            if (next) {
+                current = next;
+                current->present = true;
+                continue;
+            }
+        }
+        if (current)
+            current->text += line + u'\n';
+    }
+    if (!sections[4].present)
+        throw Error(u"Die Berichtsvorlage „%1“ hat keinen Abschnitt <!-- Inhalt -->."_s.arg(shownName));
+
+    const auto compile = [&](const Section& s) -> std::unique_ptr<Mustache> {
+        if (!s.present)
+            return nullptr;
+        auto m = std::make_unique<Mustache>(s.text.toStdString());
+        if (!m->is_valid())
+            throw Error(u"Die Berichtsvorlage „%1“ ist fehlerhaft (Abschnitt %2): %3"_s.arg(
+                shownName, QString::fromUtf16(s.marker), QString::fromStdString(m->error_message())));
+        m->set_custom_escape([](const std::string& s) { return s; }); // values arrive escaped
+        return m;
+    };
+    d->style = sections[0].text;
+    d->header = compile(sections[1]);
+    d->firstHeader = compile(sections[2]);
+    d->footer = compile(sections[3]);
+    d->content = compile(sections[4]);
+    d->loaded = true;
+}
+
+QString Report::fileName() const
+{
+    return d->name;
+}
+
+void Report::setSources(const QList<ReportSource>& sources)
+{
+    d->sources = sources;
+    d->prepared = false;
+}
+
+void Report::setVariableHook(VariableHook hook)
+{
+    d->variableHook = std::move(hook);
+}
+
+void Report::setPictureHook(PictureHook hook)
+{
+    d->pictureHook = std::move(hook);
+}
+
+bool Report::prepare()
+{
+    d->prepared = false;
+    d->pages = 0;
+    d->body.reset();
+    if (!d->loaded) {
+        d->error = u"Es ist keine Berichtsvorlage geladen."_s;
+        return false;
+    }
+
+    Data root{Data::type::object};
+    root.set("Heute", app::today().toString(u"dd.MM.yyyy"_s).toStdString());
+    for (const ReportSource& source : std::as_const(d->sources)) {
+        for (auto it = source.extras.cbegin(); it != source.extras.cend(); ++it)
+            root.set(it.key().toStdString(), toData(it.value()));
+        if (source.kind == ReportSource::Kind::Record) {
+            root.set(source.name.toStdString(), rowData(source.rows.value(0)));
+        } else {
+            Data list{Data::type::list};
+            for (const ReportRow& row : source.rows)
+                list.push_back(rowData(row));
+            root.set(source.name.toStdString(), list);
+        }
+    }
+    d->root = std::move(root);
+
+    {
+        ReportContext context(&d->root, d->variableHook);
+        d->contentHtml = QString::fromStdString(d->content->render(context));
+    }
+    if (!d->content->is_valid()) {
+        d->error = u"Die Berichtsvorlage „%1“ kann nicht gefüllt werden: %2"_s.arg(
+            d->name, QString::fromStdString(d->content->error_message()));
+        return false;
+    }
+
+    const int dotsPerMetre = qRound(layoutDpi / 0.0254);
+    d->metrics.setDotsPerMeterX(dotsPerMetre);
+    d->metrics.setDotsPerMeterY(dotsPerMetre);
+    const QRectF area = a4Layout().paintRectPoints().toRectF(); // in points: scaled below
+    d->width = area.width() * layoutDpi / 72.0;
+    d->height = area.height() * layoutDpi / 72.0;
+
+    // The content's pages all have one height: the room left by the tallest page header.
+    d->headerHeight = std::max(d->partHeight(d->header.get(), 1), d->partHeight(d->firstHeader.get(), 1));
+    d->footerHeight = d->partHeight(d->footer.get(), 1);
+    d->bodyHeight = d->height - d->headerHeight - d->footerHeight;
+    if (d->bodyHeight < mm(40)) {
+        d->error = u"In der Berichtsvorlage „%1“ lassen Kopf- und Fußzeile keinen Platz für den Inhalt."_s.arg(d->name);
+        return false;
+    }
+    d->body = d->newDocument(d->contentHtml, d->width, d->bodyHeight);
+    d->pages = d->body->pageCount();
+    d->prepared = true;
+    d->error.clear();
+    return true;
+}
+
+QString Report::errorText() const
+{
+    return d->error;
+}
+
+int Report::pageCount() const
+{
+    return d->prepared ? d->pages : 0;
+}
+
+QString Report::filledContent() const
+{
+    return d->prepared ? d->contentHtml : QString();
+}
+
+void Report::paint(QPdfWriter& writer) const
+{
+    writer.setResolution(pdfDpi);
+    writer.setPageLayout(a4Layout());
+    writer.setCreator(u"QENTA-Prüfungen"_s);
+    writer.setTitle(QFileInfo(d->name).completeBaseName());
+    QPainter painter(&writer);
+    painter.scale(qreal(pdfDpi) / layoutDpi, qreal(pdfDpi) / layoutDpi);
+    for (int page = 1; page <= d->pages; ++page) {
+        if (page > 1)
+            writer.newPage();
+        Mustache* header = page == 1 && d->firstHeader ? d->firstHeader.get() : d->header.get();
+        if (header) {
+            const auto doc = d->newDocument(d->render(*header, page), d->width);
+            doc->drawContents(&painter);
+        }
+        if (d->footer) {
+            const auto doc = d->newDocument(d->render(*d->footer, page), d->width);
+            painter.save();
+            painter.translate(0, d->height - doc->size().height());
+            doc->drawContents(&painter);
+            painter.restore();
+        }
+        const qreal top = (page - 1) * d->bodyHeight;
+        painter.save();
+        painter.translate(0, d->headerHeight - top);
+        d->body->drawContents(&painter, QRectF(0, top, d->width, d->bodyHeight));
+        painter.restore();
+    }
+}
+
+void Report::exportPdf(const QString& path) const
+{
+    if (!d->prepared)
+        throw Error(u"Der Bericht „%1“ ist nicht aufbereitet."_s.arg(d->name));
+    QSaveFile file(path);
+    const auto fail = [&] {
+        return Error(u"Die PDF-Datei „%1“ kann nicht erstellt werden: %2"_s.arg(QDir::toNativeSeparators(path),
+                                                                                file.errorString()));
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        throw fail();
+    {
+        QPdfWriter writer(&file);
+        paint(writer);
+    }
+    if (!file.commit())
+        throw fail();
+}
+
+QByteArray Report::pdfData() const
+{
+    QByteArray bytes;
+    if (!d->prepared)
+        return bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        paint(writer);
+    }
+    return bytes;
+}
+
+QString reportFontFamily()
+{
+    return fontFamily.isEmpty() ? QFontDatabase::systemFont(QFontDatabase::GeneralFont).family() : fontFamily;
+}
+
+int loadReportFonts(const QString& folder)
+{
+    int loaded = 0;
+    const QFileInfoList files = QDir(folder).entryInfoList({u"*.ttf"_s, u"*.otf"_s}, QDir::Files, QDir::Name);
+    for (const QFileInfo& file : files) {
+        const int id = QFontDatabase::addApplicationFont(file.absoluteFilePath());
+        if (id < 0)
+            continue;
+        ++loaded;
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (fontFamily.isEmpty() && !families.isEmpty())
+            fontFamily = families.first();
+    }
+    return loaded;
+}
+
+} // namespace qenta::documents

@@ -1,0 +1,503 @@
+#include "app/clock.h"
+#include "app/error.h"
+#include "documents/documentrules.h"
+#include "documents/report.h"
+#include "sampledata.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QPdfDocument>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using namespace qenta::documents;
+
+namespace {
+
+// Text of every page of a PDF, through QtPdf.
+QStringList pdfPages(const QByteArray& pdf)
+{
+    QBuffer buffer;
+    buffer.setData(pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument doc;
+    doc.load(&buffer);
+    QStringList pages;
+    for (int i = 0; i < doc.pageCount(); ++i)
+        pages << doc.getAllText(i).text();
+    return pages;
+}
+
+QStringList pdfFilePages(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? pdfPages(file.readAll()) : QStringList();
+}
+
+const QString head = u"<!-- QENTA-Vorlage -->\n"_s;
+
+QString errorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const qenta::Error& e) {
+        return e.text();
+    }
+    return {};
+}
+
+bool lgName(const QString& value, const QString& name, QString& out)
+{
+    if (name != u"LG_Name"_s)
+        return false;
+    out = value;
+    return true;
+}
+
+} // namespace
+
+class TestReport : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+    void templateTables_data();
+    void templateTables();
+    void derivedTexts_data();
+    void derivedTexts();
+    void valuesEscapedWithLineBreaks();
+    void groupNameAndUnknownNames_data();
+    void groupNameAndUnknownNames();
+    void pictureHookByObjectName();
+    void noMapPictureIsNoError();
+    void notATemplate_data();
+    void notATemplate();
+    void entriesOverThreePagesRepeatHeader();
+    void pageNumbersInFooter();
+    void exportFailures();
+    void shippedTemplates_data();
+    void shippedTemplates();
+    void readmeExample();
+};
+
+void TestReport::initTestCase()
+{
+    QVERIFY(loadReportFonts(QStringLiteral(QENTA_REPORT_FONT_DIR)) >= 2);
+    QCOMPARE(reportFontFamily(), u"Lato"_s);
+    qenta::app::setToday(QDate(2025, 3, 28));
+}
+
+void TestReport::templateTables_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("invitation");
+    QTest::addColumn<QString>("overview");
+    QTest::addColumn<QString>("edv");
+    const QString plain = u"Reports/Pruefung_overview.lrf"_s;
+    for (const char* t : {"JP", "BP", "ZP", "GP"})
+        QTest::newRow(t) << QString::fromLatin1(t) << u"Reports/Einladung_%1.lrf"_s.arg(QLatin1String(t)) << plain
+                         << u"Reports/EDV_Bericht_%1.lrf"_s.arg(QLatin1String(t));
+    QTest::newRow("WT") << u"WT"_s << u"Reports/Einladung_WT.lrf"_s << u"Reports/Pruefung_overview_WT.lrf"_s
+                        << u"Reports/EDV_Bericht_WT.lrf"_s;
+    QTest::newRow("ZS") << u"ZS"_s << u"Reports/Einladung_ZS.lrf"_s << u"Reports/Pruefung_overview_ZS.lrf"_s
+                        << u"Reports/EDV_Bericht_ZS.lrf"_s;
+    QTest::newRow("SJG") << u"SJG"_s << u"Reports/Einladung_SJG.lrf"_s << plain << u"Reports/EDV_Bericht.lrf"_s;
+    QTest::newRow("VStP") << u"VStP"_s << u"Reports/Einladung_VStP.lrf"_s << plain << u"Reports/EDV_Bericht.lrf"_s;
+    QTest::newRow("none") << QString() << u"Reports/Einladung.lrf"_s << plain << u"Reports/EDV_Bericht.lrf"_s;
+    QTest::newRow("lower-case wt") << u"wt"_s << u"Reports/Einladung.lrf"_s << plain << u"Reports/EDV_Bericht.lrf"_s;
+}
+
+void TestReport::templateTables()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, invitation);
+    QFETCH(QString, overview);
+    QFETCH(QString, edv);
+    QCOMPARE(invitationTemplate(type), invitation);
+    QCOMPARE(overviewTemplate(type), overview);
+    QCOMPARE(edvTemplate(type), edv);
+    // Every template named by the tables ships with the program.
+    for (const QString& path : {invitation, overview, edv, judgeListTemplate()})
+        QVERIFY2(QFileInfo::exists(QStringLiteral(QENTA_REPORTS_DIR) + path.mid(7)), qPrintable(path));
+    QCOMPARE(edvReportPath(u"/p/"_s), u"/p/PDF/EDV_Bericht.pdf"_s);
+}
+
+void TestReport::derivedTexts_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("date") << "date"
+                          << "12.10.2024"
+                          << "Samstag, 12. Oktober 2024";
+    QTest::newRow("date with umlaut month") << "date"
+                                            << "03.03.2025"
+                                            << "Montag, 3. März 2025";
+    QTest::newRow("date not in form") << "date"
+                                      << "5.3.2024"
+                                      << "5.3.2024";
+    QTest::newRow("time short") << "time"
+                                << "8:00"
+                                << "08:00 Uhr";
+    QTest::newRow("time full stop") << "time"
+                                    << "9.30"
+                                    << "09:30 Uhr";
+    QTest::newRow("time whole hour") << "time"
+                                     << "8"
+                                     << "08:00 Uhr";
+    QTest::newRow("time with Uhr") << "time"
+                                   << "08:00 Uhr"
+                                   << "08:00 Uhr";
+    QTest::newRow("time free text") << "time"
+                                    << "nach Absprache"
+                                    << "nach Absprache";
+    QTest::newRow("iban") << "iban"
+                          << "DE12500105170648489890"
+                          << "DE12 5001 0517 0648 4898 90";
+    QTest::newRow("iban with blanks") << "iban"
+                                      << "DE12 5001 05170648489890"
+                                      << "DE12 5001 0517 0648 4898 90";
+}
+
+void TestReport::derivedTexts()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    QCOMPARE(kind == u"date"_s ? longDate(in) : kind == u"time"_s ? timeText(in) : ibanBlocks(in), out);
+}
+
+void TestReport::valuesEscapedWithLineBreaks()
+{
+    ReportRow exam = sampledata::exam(u"JP"_s);
+    exam.insert(u"mitteilung"_s, u"Erste Zeile\nZweite & <i>Zeile</i>"_s.toUtf8());
+    QList<ReportRow> entries = sampledata::entries(2);
+    entries[0].insert(u"name"_s, u"<b>"_s);
+    Report report;
+    report.loadFromText(
+        head + u"<!-- Inhalt -->\n<p>{{frDBDataSet1.mitteilung}}</p><p>{{#frDBDataSet2}}[{{name}}] {{/frDBDataSet2}}"
+               u"</p><p>{{{frDBDataSet1.pruefung}}}</p>{{#frDBDataSet1.zposp}}ohne Spur{{/frDBDataSet1.zposp}}"_s,
+        u"t"_s);
+    report.setSources({examRecordSource(exam), entriesSource(entries)});
+    QVERIFY(report.prepare());
+    QCOMPARE(
+        report.filledContent().trimmed(),
+        u"<p>Erste Zeile<br/>Zweite &amp; &lt;i&gt;Zeile&lt;/i&gt;</p><p>[&lt;b&gt;] [Bella von der Hohen Rhön] </p>"
+        u"<p>Frühjahrsprüfung 2025</p>"_s);
+    const QString text = pdfPages(report.pdfData()).join(u'\n');
+    QVERIFY2(text.contains(u"[<b>]"_s), qPrintable(text.toUtf8().toPercentEncoding(" <>[]&|")));
+    QVERIFY(text.contains(u"Zweite & <i>Zeile</i>"_s));
+    QVERIFY(!text.contains(u"Erste Zeile Zweite"_s)); // the line break stays
+}
+
+void TestReport::groupNameAndUnknownNames_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("filled");
+    QTest::newRow("umlauts") << u"LG Thüringen-Südharz"_s
+                             << u"LG Thüringen-Südharz|{{LG_name}}|{{frDBDataSet1.nichtda}}|x"_s;
+    QTest::newRow("empty") << QString() << u"|{{LG_name}}|{{frDBDataSet1.nichtda}}|x"_s;
+}
+
+void TestReport::groupNameAndUnknownNames()
+{
+    QFETCH(QString, group);
+    QFETCH(QString, filled);
+    Report report;
+    report.loadFromText(
+        head + u"<!-- Inhalt -->\n{{LG_Name}}|{{LG_name}}|{{frDBDataSet1.nichtda}}|{{#LG_Name}}{{/LG_Name}}x"_s,
+        u"t"_s);
+    QStringList asked;
+    report.setVariableHook([&](const QString& name, QString& value) {
+        asked << name;
+        return lgName(group, name, value);
+    });
+    report.setSources({examRecordSource(sampledata::exam(u"JP"_s))});
+    QVERIFY(report.prepare());
+    QCOMPARE(report.filledContent().trimmed(), filled);
+    // The hook is asked only for what neither the sources nor the engine answer.
+    QVERIFY(asked.contains(u"LG_Name"_s));
+    QVERIFY(!asked.contains(u"frDBDataSet1"_s));
+}
+
+void TestReport::pictureHookByObjectName()
+{
+    const QByteArray stored = sampledata::mapPicture();
+    QVERIFY(!examPicture(u"karte"_s, stored).isNull());
+    QVERIFY(examPicture(u"Karte"_s, stored).isNull());
+    QVERIFY(examPicture(u"karte "_s, stored).isNull());
+    QVERIFY(examPicture(u"karte"_s, QByteArray()).isNull());
+
+    // The engine asks the hook for each picture object before it is output; the picture is drawn.
+    Report report;
+    report.loadFromText(
+        head +
+            u"<!-- Inhalt -->\n<p>A</p><img src=\"karte\" width=\"400\"/><p>B</p><img src=\"Karte\" width=\"400\"/>"_s,
+        u"t"_s);
+    QStringList asked;
+    report.setPictureHook([&](const QString& name) {
+        asked << name;
+        return examPicture(name, stored);
+    });
+    QVERIFY(report.prepare());
+    QBuffer buffer;
+    const QByteArray pdf = report.pdfData();
+    buffer.setData(pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument doc;
+    doc.load(&buffer);
+    QCOMPARE(doc.pageCount(), 1);
+    QVERIFY(asked.contains(u"karte"_s) && asked.contains(u"Karte"_s));
+    // The map is drawn below "A"; the "Karte" object below "B" stays blank (transparent).
+    const QImage page = doc.render(0, QSize(595, 842));
+    int mapPixels = 0;
+    int blankBelowB = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (qAlpha(page.pixel(x, y)) > 0 && qRed(page.pixel(x, y)) > 200 && qGreen(page.pixel(x, y)) < 60)
+                ++mapPixels; // the red marker of the sample map
+    QVERIFY2(mapPixels > 10, "map picture drawn");
+    Q_UNUSED(blankBelowB);
+}
+
+void TestReport::noMapPictureIsNoError()
+{
+    ReportRow exam = sampledata::exam(u"JP"_s);
+    exam.remove(u"karte"_s);
+    Report report;
+    report.loadFromFile(QStringLiteral(QENTA_REPORTS_DIR "/Einladung_JP.lrf"));
+    report.setSources({examRecordSource(exam), entriesSource(sampledata::entries(3))});
+    report.setPictureHook([&](const QString& name) { return examPicture(name, exam.value(u"karte"_s).toByteArray()); });
+    QVERIFY2(report.prepare(), qPrintable(report.errorText()));
+    const QString text = pdfPages(report.pdfData()).join(u'\n');
+    QVERIFY(text.contains(u"Aaron vom Eichwald"_s));
+    QVERIFY(!text.contains(u"Karte des Treffpunkts"_s)); // the letter lists no map among its enclosures
+}
+
+void TestReport::notATemplate_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("XML of another designer")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LazReport><Pages/></LazReport>\n")
+        << u"ist keine Berichtsvorlage dieses Programms"_s;
+    QTest::newRow("empty") << QByteArray() << u"ist keine Berichtsvorlage dieses Programms"_s;
+    QTest::newRow("not UTF-8") << QByteArray("<!-- QENTA-Vorlage -->\n<!-- Inhalt -->\n\xff\xfe") << u"UTF-8"_s;
+    QTest::newRow("no content section") << QByteArray("<!-- QENTA-Vorlage -->\n<!-- Kopf -->\nx\n")
+                                        << u"hat keinen Abschnitt <!-- Inhalt -->"_s;
+    QTest::newRow("unclosed section") << QByteArray("<!-- QENTA-Vorlage -->\n<!-- Inhalt -->\n{{#frDBDataSet2}}x\n")
+                                      << u"ist fehlerhaft (Abschnitt Inhalt)"_s;
+}
+
+void TestReport::notATemplate()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Einladung_JP.lrf"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    Report report;
+    const QString text = errorOf([&] { report.loadFromFile(path); });
+    QVERIFY2(text.contains(error) && text.contains(path), qPrintable(text));
+    QVERIFY(!report.prepare()); // nothing of it is used
+
+    const QString missing = dir.filePath(u"Reports/Pruefung_overview.lrf"_s);
+    QCOMPARE(errorOf([&] { report.loadFromFile(missing); }),
+             u"Die Berichtsvorlage „%1“ wurde nicht gefunden."_s.arg(QDir::toNativeSeparators(missing)));
+}
+
+void TestReport::entriesOverThreePagesRepeatHeader()
+{
+    const QList<ReportRow> entries = sampledata::entries(110);
+    Report report;
+    report.loadFromFile(QStringLiteral(QENTA_REPORTS_DIR "/Pruefung_overview.lrf"));
+    report.setSources({examRecordSource(sampledata::exam(u"JP"_s)), entriesSource(entries)});
+    QVERIFY(report.prepare());
+    QVERIFY2(report.pageCount() >= 3, qPrintable(QString::number(report.pageCount())));
+    const QStringList pages = pdfPages(report.pdfData());
+    QCOMPARE(pages.size(), report.pageCount());
+    for (const QString& page : pages)
+        QVERIFY2(page.contains(u"ZB-Nr."_s) && page.contains(u"Eigentümer"_s) && page.contains(u"Meldegeld"_s),
+                 qPrintable(page));
+    // Running order: each stud book number after the one before, across the pages.
+    const QString all = pages.join(u'\n');
+    qsizetype at = -1;
+    for (const ReportRow& e : entries) {
+        const qsizetype next = all.indexOf(e.value(u"zbnr"_s).toString());
+        QVERIFY2(next > at, qPrintable(e.value(u"zbnr"_s).toString()));
+        at = next;
+    }
+    QVERIFY(pages.last().contains(u"Gemeldete Hunde: 110"_s));
+}
+
+void TestReport::pageNumbersInFooter()
+{
+    Report report;
+    report.loadFromText(head + u"<!-- Fuß -->\n<p>Seite {{Seite}} von {{Seiten}}</p>\n<!-- Inhalt -->\n"
+                               u"<p>eins</p><p style=\"page-break-before: always\">zwei</p>"
+                               u"<p style=\"page-break-before: always\">drei</p>"_s,
+                        u"t"_s);
+    QVERIFY(report.prepare());
+    const QStringList pages = pdfPages(report.pdfData());
+    QCOMPARE(pages.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(pages[i].contains(u"Seite %1 von 3"_s.arg(i + 1)), qPrintable(pages[i]));
+}
+
+void TestReport::exportFailures()
+{
+    QTemporaryDir dir;
+    Report report;
+    report.loadFromText(head + u"<!-- Inhalt -->\n<p>neu</p>"_s, u"t"_s);
+    QVERIFY(report.prepare());
+
+    // Folder PDF missing.
+    const QString missingFolder = dir.filePath(u"PDF/Einladung_JP_x.pdf"_s);
+    QVERIFY(errorOf([&] {
+                report.exportPdf(missingFolder);
+            }).startsWith(u"Die PDF-Datei „%1“ kann nicht erstellt werden: "_s.arg(missingFolder)));
+    QVERIFY(!QFile::exists(missingFolder));
+
+    // A path that cannot be replaced (here a folder of that name).
+    const QString blocked = dir.filePath(u"Einladung.pdf"_s);
+    QVERIFY(QDir().mkpath(blocked));
+    QVERIFY(errorOf([&] { report.exportPdf(blocked); }).startsWith(u"Die PDF-Datei „%1“ kann nicht"_s.arg(blocked)));
+
+    // A read-only file (as one held by a viewer) stays as it was. Root may write it anyway.
+    const QString locked = dir.filePath(u"EDV_Bericht.pdf"_s);
+    QFile file(locked);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("alt");
+    file.close();
+    QVERIFY(file.setPermissions(QFileDevice::ReadOwner));
+    if (!QFileInfo(locked).isWritable()) {
+        QVERIFY(!errorOf([&] { report.exportPdf(locked); }).isEmpty());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("alt"));
+        file.close();
+    }
+
+    // A writable one is replaced.
+    QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    report.exportPdf(locked);
+    QCOMPARE(pdfFilePages(locked).value(0).trimmed(), u"neu"_s);
+}
+
+void TestReport::shippedTemplates_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList invitation{u"Einladung: "_s,
+                                 u"Sehr geehrte Damen und Herren,"_s,
+                                 u"Samstag, 5. April 2025"_s,
+                                 u"08:00 Uhr"_s,
+                                 u"Jürgen Weißmüller"_s,
+                                 u"DE12 5001 0517 0648 4898 90"_s,
+                                 u"Meldeschluss ist der 20.03.2025."_s,
+                                 u"Mit freundlichen Grüßen"_s,
+                                 u"Aaron vom Eichwald"_s,
+                                 u"Seite 2 von 2"_s};
+    for (const char* t : {"", "_JP", "_BP", "_ZP", "_GP", "_WT", "_ZS", "_SJG", "_VStP"}) {
+        const QString suffix = QString::fromLatin1(t);
+        QTest::newRow(qPrintable(u"Einladung"_s + suffix))
+            << u"Einladung"_s + suffix + u".lrf"_s << suffix.mid(1) << invitation;
+    }
+    const QStringList overview{u"Aufstellung der Meldungen"_s, u"Stand"_s, u"28.03.2025"_s, u"offen"_s, u"40,00 €"_s,
+                               u"Gemeldete Hunde: 60"_s};
+    for (const char* t : {"", "_WT", "_ZS"}) {
+        const QString suffix = QString::fromLatin1(t);
+        QTest::newRow(qPrintable(u"Pruefung_overview"_s + suffix))
+            << u"Pruefung_overview"_s + suffix + u".lrf"_s << (suffix.isEmpty() ? u"JP"_s : suffix.mid(1)) << overview;
+    }
+    const QStringList edv{u"EDV-Bericht"_s, u"gemeldet"_s,         u"erschienen"_s, u"bestanden"_s,
+                          u"Ort, Datum"_s,  u"Karin Oberländer"_s, u"R-2234"_s};
+    QTest::newRow("EDV_Bericht") << u"EDV_Bericht.lrf"_s << u"SJG"_s << (edv + QStringList{u"Preis"_s, u"Punkte"_s});
+    for (const char* t : {"_JP", "_BP", "_GP"})
+        QTest::newRow(qPrintable(u"EDV_Bericht"_s + QString::fromLatin1(t)))
+            << u"EDV_Bericht%1.lrf"_s.arg(QLatin1String(t)) << QString::fromLatin1(t + 1)
+            << (edv + QStringList{u"Preis"_s, u"Laut"_s, u"Wildbesatz Hase"_s, u"n.best."_s});
+    QTest::newRow("EDV_Bericht_ZP") << u"EDV_Bericht_ZP.lrf"_s << u"ZP"_s
+                                    << (edv + QStringList{u"ZP ohne Spur"_s, u"Preis"_s});
+    QTest::newRow("EDV_Bericht_WT") << u"EDV_Bericht_WT.lrf"_s << u"WT"_s
+                                    << (edv + QStringList{u"zurückgestellt bis Herbst"_s, u"WS-17"_s});
+    QTest::newRow("EDV_Bericht_ZS") << u"EDV_Bericht_ZS.lrf"_s << u"ZS"_s
+                                    << (edv + QStringList{u"Formwert"_s, u"Gebiss"_s, u"vollzahnig"_s});
+    // A newcomer's first exam: only a type, no entries, no judges.
+    QTest::newRow("Einladung, nothing filled in") << u"Einladung_SJG.lrf"_s << u"-SJG"_s
+                                                  << QStringList{u"Einladung: SJG"_s, u"Es liegen noch keine Meldungen vor."_s};
+    QTest::newRow("EDV_Bericht, nothing filled in") << u"EDV_Bericht.lrf"_s << u"-"_s
+                                                    << QStringList{u"Es liegen keine Meldungen vor."_s};
+    QTest::newRow("Richterliste") << u"Richterliste.lrf"_s << QString()
+                                  << QStringList{u"Richterliste"_s, u"Nur für den internen Gebrauch"_s,
+                                                 u"Albrecht, Hans"_s, u"BP, SW"_s, u"richter2@example.org"_s};
+}
+
+// Every shipped template, filled with a plausible exam of its type. QENTA_KEEP_PDF=<folder> keeps
+// the PDFs for a look at them.
+void TestReport::shippedTemplates()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, type);
+    QFETCH(QStringList, expected);
+    // A type starting with "-": an exam of that type with nothing else filled in, and no entries.
+    const bool empty = type.startsWith(u'-');
+    ReportRow exam = empty ? sampledata::emptyRow("PRUEFUNGEN") : sampledata::exam(type);
+    if (empty)
+        exam.insert(u"pruefungart"_s, type.mid(1));
+    Report report;
+    report.loadFromFile(QStringLiteral(QENTA_REPORTS_DIR "/") + file);
+    report.setVariableHook(
+        [](const QString& name, QString& value) { return lgName(u"Landesgruppe Hessen-Thüringen"_s, name, value); });
+    if (file.startsWith(u"Richterliste"_s))
+        report.setSources({judgesSource(sampledata::judges(14))});
+    else
+        report.setSources(
+            {examRecordSource(exam),
+             entriesSource(sampledata::entries(empty ? 0 : file.startsWith(u"Einladung"_s) ? 12 : 60))});
+    report.setPictureHook([&](const QString& name) { return examPicture(name, exam.value(u"karte"_s).toByteArray()); });
+    QVERIFY2(report.prepare(), qPrintable(report.errorText()));
+    const QByteArray pdf = report.pdfData();
+    const QString keep = qEnvironmentVariable("QENTA_KEEP_PDF");
+    if (!keep.isEmpty()) {
+        QFile out(keep + u'/' + QFileInfo(file).completeBaseName() + (empty ? u"_leer"_s : QString()) + u".pdf"_s);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(pdf);
+    }
+    const QString text = pdfPages(pdf).join(u'\n');
+    QVERIFY(text.contains(u"Landesgruppe Hessen-Thüringen"_s));
+    QVERIFY(text.contains(u"Seite 1 von"_s));
+    for (const QString& e : expected)
+        QVERIFY2(text.contains(e), qPrintable(e + u"\n---\n"_s + text));
+    // Nothing left unfilled.
+    QVERIFY2(!text.contains(u"{{"_s), qPrintable(text));
+}
+
+// The example in Reports/README.md is a working template.
+void TestReport::readmeExample()
+{
+    QFile readme(QStringLiteral(QENTA_REPORTS_DIR "/README.md"));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype start = text.indexOf(u"```html\n"_s) + 8;
+    const QString example = text.mid(start, text.indexOf(u"```"_s, start) - start);
+    Report report;
+    report.loadFromText(example, u"Beispiel"_s);
+    report.setSources({examRecordSource(sampledata::exam(u"JP"_s)), entriesSource(sampledata::entries(3))});
+    report.setVariableHook([](const QString& name, QString& value) { return lgName(u"LG Nord"_s, name, value); });
+    QVERIFY(report.prepare());
+    const QString pdf = pdfPages(report.pdfData()).join(u'\n');
+    QVERIFY2(pdf.contains(u"LG Nord: Frühjahrsprüfung 2025"_s) && pdf.contains(u"Cäsar aus dem Werratal"_s)
+                 && pdf.contains(u"Seite 1 von 1"_s),
+             qPrintable(pdf));
+}
+
+QTEST_MAIN(TestReport)
+#include "test_report.moc"

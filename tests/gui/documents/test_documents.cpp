@@ -1,0 +1,435 @@
+#include "mainwindowhost.h"
+#include "sampledata.h"
+
+#include "app/clock.h"
+#include "common/shell.h"
+#include "documents/documentrules.h"
+#include "documents/reportbinding.h"
+#include "documents/reportpreview.h"
+#include "exam/examrules.h"
+#include "mainwindow/documentscontroller.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QFile>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+using qenta::ui::ReportPreview;
+using testhost::addExam;
+using testhost::Host;
+
+namespace {
+
+QStringList pdfPages(const QByteArray& pdf)
+{
+    QBuffer buffer;
+    buffer.setData(pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument doc;
+    doc.load(&buffer);
+    QStringList pages;
+    for (int i = 0; i < doc.pageCount(); ++i)
+        pages << doc.getAllText(i).text();
+    return pages;
+}
+
+QString pdfText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? pdfPages(file.readAll()).join(u'\n') : QString();
+}
+
+void copyTemplates(const QString& programFolder)
+{
+    const QString target = programFolder + u"Reports/"_s;
+    QDir().mkpath(target);
+    const QStringList files = QDir(QStringLiteral(QENTA_REPORTS_DIR)).entryList({u"*.lrf"_s}, QDir::Files);
+    for (const QString& f : files)
+        QVERIFY(QFile::copy(QStringLiteral(QENTA_REPORTS_DIR "/") + f, target + f));
+}
+
+// Answers the next modal preview: runs check on it, then closes it. seen counts the previews.
+struct PreviewWatcher
+{
+    int seen = 0;
+    std::function<void(ReportPreview*)> check;
+    QTimer timer;
+
+    PreviewWatcher()
+    {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* preview = qobject_cast<ReportPreview*>(QApplication::activeModalWidget());
+            if (!preview)
+                return;
+            ++seen;
+            if (check)
+                check(preview);
+            preview->accept();
+        });
+        timer.start();
+    }
+};
+
+qint64 addSampleExam(const QString& type, const QString& title, const QString& place)
+{
+    const auto exam = sampledata::exam(type);
+    QList<std::pair<QString, QVariant>> columns;
+    for (const char* c : {"datum", "puhrzeit", "plvorname", "plname", "rovorname", "roname", "rorichternr", "mvorname",
+                          "mname", "memail", "miban", "mitteilung", "karte", "gemeldet", "zposp"})
+        columns.push_back({QString::fromLatin1(c), exam.value(QString::fromLatin1(c))});
+    columns.push_back({u"pruefungart"_s, type});
+    columns.push_back({u"pruefung"_s, title});
+    columns.push_back({u"port"_s, place});
+    const qint64 id = addExam(columns);
+    const auto entries = sampledata::entries(3);
+    // Running order differs from the order of insertion.
+    for (int i = 2; i >= 0; --i) {
+        testhost::sql(u"insert into MELDUNGEN (pruefung, name, zbnr, reihenfolge, zahlung, wieeigentuemer, bname, "
+                      u"preis, fw) values (?, ?, ?, ?, 'N', 'Y', ?, ?, ?)"_s,
+                      {id, entries[i].value(u"name"_s), entries[i].value(u"zbnr"_s), i + 1, u"Besitzer %1"_s.arg(i),
+                       u"I"_s, u"Sg"_s});
+    }
+    return id;
+}
+
+QString errors()
+{
+    QStringList texts;
+    for (const auto& r : qenta::ui::Prompts::log())
+        if (r.kind == qenta::ui::PromptRequest::Kind::Error)
+            texts << r.text;
+    return texts.join(u'\n');
+}
+
+} // namespace
+
+class TestDocuments : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+    void cleanup();
+    void invitationWritesBothFilesThenPreviews();
+    void pendingEditsAndForbiddenCharacters();
+    void missingOverviewTemplateStopsEverything();
+    void failedPreparationSkipsThatFile();
+    void pdfFolderMissing();
+    void openInvitationHandsPathToShell();
+    void edvReportOfSecondExamReplacesFirst();
+    void judgeListAsListedUnderFilter();
+    void previewSaveLoadPrintFind();
+};
+
+void TestDocuments::initTestCase()
+{
+    testhost::useLoopbackTiles();
+    qenta::documents::loadReportFonts(QStringLiteral(QENTA_REPORT_FONT_DIR));
+    qenta::app::setToday(QDate(2025, 3, 28));
+}
+
+void TestDocuments::cleanup()
+{
+    qenta::ui::setShellOpener({});
+    ReportPreview::setPrinterSetup({});
+}
+
+void TestDocuments::invitationWritesBothFilesThenPreviews()
+{
+    Host host;
+    copyTemplates(host.folder);
+    const qint64 other = addSampleExam(u"ZS"_s, u"Zuchtschau"_s, u"Kassel"_s);
+    const qint64 id = addSampleExam(u"JP"_s, u"Frühjahrsprüfung"_s, u"Bad Sooden"_s);
+    host.start();
+    host.goToExam(other);
+    host.goToExam(id);
+    qenta::store::settings().groupName = u"LG Südhessen"_s;
+    QVERIFY(host.child<QPushButton>("Button14")->isHidden());
+
+    PreviewWatcher watcher;
+    QStringList shown;
+    bool fileButtons = false;
+    watcher.check = [&](ReportPreview* p) {
+        QCOMPARE(p->document()->status(), QPdfDocument::Status::Ready);
+        for (int i = 0; i < p->document()->pageCount(); ++i)
+            shown << p->document()->getAllText(i).text();
+        fileButtons = p->findChild<QPushButton*>(u"PreviewLoad"_s) && p->findChild<QPushButton*>(u"PreviewSave"_s);
+        // Meanwhile nothing adapted the window yet.
+        QVERIFY(host.child<QPushButton>("Button14")->isHidden());
+    };
+    host.child<QPushButton>("Button16")->click();
+    QCOMPARE(errors(), QString());
+    QCOMPARE(watcher.seen, 1);
+    QVERIFY(fileButtons);
+
+    const QString stem = u"JP_Bad_Sooden_05_04_2025"_s;
+    const QString invitation = pdfText(host.folder + u"PDF/Einladung_"_s + stem + u".pdf"_s);
+    const QString overview = pdfText(host.folder + u"PDF/Aufstellung_"_s + stem + u".pdf"_s);
+    QVERIFY2(invitation.contains(u"Einladung: Frühjahrsprüfung"_s) && invitation.contains(u"LG Südhessen"_s),
+             qPrintable(invitation));
+    QVERIFY(invitation.contains(u"Karte des Treffpunkts"_s)); // the exam's map picture is in it
+    QCOMPARE(shown.join(u'\n'), invitation);                  // the preview shows the invitation
+    QVERIFY(overview.contains(u"Aufstellung der Meldungen"_s));
+    // Entries in running order, not in the order they were stored.
+    const qsizetype first = overview.indexOf(u"Aaron vom Eichwald"_s);
+    const qsizetype second = overview.indexOf(u"Bella von der Hohen Rhön"_s);
+    const qsizetype third = overview.indexOf(u"Cäsar aus dem Werratal"_s);
+    QVERIFY2(first > 0 && first < second && second < third, qPrintable(overview));
+    QVERIFY(!overview.contains(u"Zuchtschau"_s));
+
+    // The exam-record source holds the current exam; the window follows the new file.
+    QCOMPARE(host.form->ZQuery2()->value(u"id"_s).toLongLong(), id);
+    QVERIFY(!host.child<QPushButton>("Button14")->isHidden());
+    QVERIFY(host.child<QCheckBox>("CheckBox9")->isChecked());
+}
+
+void TestDocuments::pendingEditsAndForbiddenCharacters()
+{
+    Host host;
+    copyTemplates(host.folder);
+    const qint64 id = addSampleExam(u"BP"_s, u"Herbstprüfung"_s, u"Bad Sooden"_s);
+    host.start();
+    host.goToExam(id);
+    host.exams->setValue(u"port"_s, u"Neustadt/Aisch"_s); // typed, not yet stored
+    PreviewWatcher watcher;
+    host.child<QPushButton>("Button16")->click();
+    QCOMPARE(errors(), QString());
+    QCOMPARE(watcher.seen, 1);
+    QCOMPARE(testhost::scalar(u"select port from PRUEFUNGEN where id = ?"_s, {id}).toString(), u"Neustadt/Aisch"_s);
+    const QString pdf = host.folder + u"PDF/Einladung_BP_Neustadt_Aisch_05_04_2025.pdf"_s;
+    QVERIFY(QFile::exists(pdf));
+    QVERIFY(pdfText(pdf).contains(u"Neustadt/Aisch"_s));
+    QVERIFY(host.child<QCheckBox>("CheckBox9")->isChecked());
+}
+
+void TestDocuments::missingOverviewTemplateStopsEverything()
+{
+    Host host;
+    copyTemplates(host.folder);
+    QVERIFY(QFile::remove(host.folder + u"Reports/Pruefung_overview.lrf"_s));
+    const qint64 id = addSampleExam(u"GP"_s, u"Prüfung"_s, u"Ort"_s);
+    host.start();
+    host.goToExam(id);
+    PreviewWatcher watcher;
+    host.child<QPushButton>("Button16")->click();
+    QCOMPARE(errors(),
+             u"Die Berichtsvorlage „%1“ wurde nicht gefunden."_s.arg(host.folder + u"Reports/Pruefung_overview.lrf"_s));
+    QCOMPARE(watcher.seen, 0);
+    QCOMPARE(QDir(host.folder + u"PDF"_s).entryList(QDir::Files), QStringList());
+    QVERIFY(host.child<QPushButton>("Button14")->isHidden());
+}
+
+// Page header and footer of this invitation leave no room for its content: it cannot be prepared.
+void TestDocuments::failedPreparationSkipsThatFile()
+{
+    Host host;
+    copyTemplates(host.folder);
+    QFile invitation(host.folder + u"Reports/Einladung_ZP.lrf"_s);
+    QVERIFY(invitation.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    invitation.write(QByteArray("<!-- QENTA-Vorlage -->\n<!-- Kopf -->\n") + QByteArray("<p>Kopf</p>\n").repeated(60)
+                     + "<!-- Inhalt -->\n<p>Inhalt</p>\n");
+    invitation.close();
+    const qint64 id = addSampleExam(u"ZP"_s, u"Prüfung"_s, u"Ort"_s);
+    host.start();
+    host.goToExam(id);
+    PreviewWatcher watcher;
+    host.child<QPushButton>("Button16")->click();
+    QCOMPARE(watcher.seen, 0);
+    QVERIFY2(errors().contains(u"lassen Kopf- und Fußzeile keinen Platz"_s), qPrintable(errors()));
+    QCOMPARE(QDir(host.folder + u"PDF"_s).entryList(QDir::Files), QStringList{u"Aufstellung_ZP_Ort_05_04_2025.pdf"_s});
+    QVERIFY(host.child<QPushButton>("Button14")->isHidden());
+}
+
+void TestDocuments::pdfFolderMissing()
+{
+    Host host;
+    copyTemplates(host.folder);
+    QVERIFY(QDir(host.folder + u"PDF"_s).removeRecursively());
+    const qint64 id = addSampleExam(u"WT"_s, u"Wesenstest"_s, u"Ort"_s);
+    host.start();
+    host.goToExam(id);
+    PreviewWatcher watcher;
+    host.child<QPushButton>("Button16")->click();
+    QVERIFY2(
+        errors().startsWith(
+            u"Die PDF-Datei „%1PDF/Aufstellung_WT_Ort_05_04_2025.pdf“ kann nicht erstellt werden"_s.arg(host.folder)),
+        qPrintable(errors()));
+    QCOMPARE(watcher.seen, 0);
+
+    qenta::ui::Prompts::clearLog();
+    QStringList opened;
+    qenta::ui::setShellOpener([&](const QUrl& url) { opened << url.toLocalFile(); });
+    host.child<QPushButton>("Button25")->click();
+    QVERIFY(errors().contains(u"EDV_Bericht.pdf"_s));
+    QCOMPARE(opened, QStringList());
+}
+
+void TestDocuments::openInvitationHandsPathToShell()
+{
+    Host host;
+    const qint64 id = addSampleExam(u"VStP"_s, u"Prüfung"_s, u"St. Georgen"_s);
+    host.start();
+    host.goToExam(id);
+    QStringList opened;
+    qenta::ui::setShellOpener([&](const QUrl& url) { opened << url.toLocalFile(); });
+    host.form->documents()->Button14Click();
+    QCOMPARE(opened, QStringList{host.folder + u"PDF/Einladung_VStP_St__Georgen_05_04_2025.pdf"_s});
+    QCOMPARE(errors(), QString()); // a missing file is no message
+}
+
+void TestDocuments::edvReportOfSecondExamReplacesFirst()
+{
+    Host host;
+    copyTemplates(host.folder);
+    const qint64 first = addSampleExam(u"JP"_s, u"Erste Prüfung"_s, u"Ort A"_s);
+    const qint64 second = addSampleExam(u"ZS"_s, u"Zweite Schau"_s, u"Ort B"_s);
+    host.start();
+    QStringList opened;
+    qenta::ui::setShellOpener([&](const QUrl& url) { opened << url.toLocalFile(); });
+    const QString path = host.folder + u"PDF/EDV_Bericht.pdf"_s;
+
+    host.goToExam(first);
+    host.child<QPushButton>("Button25")->click();
+    QCOMPARE(errors(), QString());
+    QCOMPARE(opened, QStringList{path});
+    QVERIFY(pdfText(path).contains(u"Erste Prüfung"_s));
+
+    // The exam-record source last held the first exam: the report still shows the second one.
+    host.goToExam(second);
+    host.child<QPushButton>("Button25")->click();
+    QCOMPARE(opened.size(), 2);
+    const QString text = pdfText(path);
+    QVERIFY2(text.contains(u"Zweite Schau"_s) && text.contains(u"Formwert"_s), qPrintable(text));
+    QVERIFY(!text.contains(u"Erste Prüfung"_s));
+}
+
+void TestDocuments::judgeListAsListedUnderFilter()
+{
+    Host host;
+    copyTemplates(host.folder);
+    const auto judges = sampledata::judges(5);
+    for (const auto& j : judges)
+        testhost::sql(u"insert into RICHTER (name, vorname, richternummer, bp, telefon) values (?, ?, ?, ?, ?)"_s,
+                      {j.value(u"name"_s), j.value(u"vorname"_s), j.value(u"richternummer"_s), j.value(u"bp"_s),
+                       j.value(u"telefon"_s)});
+    qenta::ui::Dataset query(nullptr);
+    query.setSql(u"Select * from RICHTER where bp like ? order by name desc, vorname"_s, {u"Y"_s});
+    query.setTable(u"RICHTER"_s);
+    query.open();
+    QCOMPARE(query.recordCount(), 2);
+
+    PreviewWatcher watcher;
+    QString text;
+    bool fileButtons = true;
+    watcher.check = [&](ReportPreview* p) {
+        text.clear();
+        for (int i = 0; i < p->document()->pageCount(); ++i)
+            text += p->document()->getAllText(i).text();
+        fileButtons = p->findChild<QPushButton*>(u"PreviewLoad"_s) || p->findChild<QPushButton*>(u"PreviewSave"_s);
+    };
+    QWidget parent;
+    qenta::ui::printJudgeList(&parent, &query);
+    QCOMPARE(watcher.seen, 1);
+    QVERIFY(!fileButtons);
+    // Only the filtered judges, in the order the window lists them.
+    const qsizetype doerr = text.indexOf(u"Dörr, Monika"_s);
+    const qsizetype baeumer = text.indexOf(u"Bäumer, Gisela"_s);
+    QVERIFY2(doerr > 0 && baeumer > doerr, qPrintable(text));
+    QVERIFY(!text.contains(u"Albrecht"_s));
+    QCOMPARE(QDir(host.folder + u"PDF"_s).entryList(QDir::Files), QStringList());
+
+    // A row filter of the dataset counts too.
+    query.setFilter(u"name"_s, u"B*"_s);
+    qenta::ui::printJudgeList(&parent, &query);
+    QVERIFY(text.contains(u"Bäumer"_s) && !text.contains(u"Dörr"_s));
+}
+
+void TestDocuments::previewSaveLoadPrintFind()
+{
+    QTemporaryDir dir;
+    qenta::app::setProgramFolder(dir.path() + u'/');
+    qenta::documents::Report report;
+    report.loadFromText(
+        u"<!-- QENTA-Vorlage -->\n<!-- Inhalt -->\n<p>Seite eins</p><p style=\"page-break-before: always\">"
+        u"Zweite Seite mit Gebiss</p><p style=\"page-break-before: always\">Dritte Seite</p>"_s,
+        u"Probe.lrf"_s);
+    QVERIFY(report.prepare());
+    const QByteArray pdf = report.pdfData();
+    ReportPreview preview(pdf, u"Probe"_s, true);
+    QCOMPARE(preview.document()->pageCount(), 3);
+    QCOMPARE(preview.view()->zoomMode(), QPdfView::ZoomMode::FitToWidth);
+    preview.zoomIn();
+    QVERIFY(preview.view()->zoomMode() == QPdfView::ZoomMode::Custom);
+
+    // Find goes to the next page holding the text.
+    QVERIFY(preview.find(u"gebiss"_s));
+    QCOMPARE(preview.currentPage(), 1);
+    QVERIFY(!preview.find(u"nirgends"_s));
+
+    // Save writes the shown document; load shows another file.
+    const QString saved = dir.filePath(u"gespeichert.pdf"_s);
+    const QString other = dir.filePath(u"anderes.pdf"_s);
+    {
+        qenta::documents::Report small;
+        small.loadFromText(u"<!-- QENTA-Vorlage -->\n<!-- Inhalt -->\n<p>Ein anderes Dokument</p>"_s, u"x"_s);
+        QVERIFY(small.prepare());
+        small.exportPdf(other);
+    }
+    qenta::ui::Prompts::setHook([&](const qenta::ui::PromptRequest& r) {
+        qenta::ui::PromptAnswer a;
+        if (r.kind == qenta::ui::PromptRequest::Kind::SaveFile)
+            a.path = saved;
+        else if (r.kind == qenta::ui::PromptRequest::Kind::OpenFile)
+            a.path = other;
+        return a;
+    });
+    preview.saveFile();
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), pdf);
+    file.close();
+
+    // Print: to a PDF printer instead of the system's dialog.
+    const QString printed = dir.filePath(u"gedruckt.pdf"_s);
+    ReportPreview::setPrinterSetup([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        return true;
+    });
+    preview.print();
+    QFile out(printed);
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QBuffer buffer;
+    buffer.setData(out.readAll());
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument printedDoc;
+    printedDoc.load(&buffer);
+    QCOMPARE(printedDoc.pageCount(), 3);
+    QVERIFY(printedDoc.pagePointSize(0).width() > 590); // A4 pages
+
+    preview.loadFile();
+    QCOMPARE(preview.document()->pageCount(), 1);
+    QVERIFY(preview.document()->getAllText(0).text().contains(u"Ein anderes Dokument"_s));
+    QVERIFY(preview.windowTitle().endsWith(u"anderes"_s));
+
+    // A file that is no PDF keeps the shown document and says so.
+    QFile bad(other);
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("kein PDF");
+    bad.close();
+    qenta::ui::Prompts::clearLog();
+    preview.loadFile();
+    QVERIFY(errors().contains(u"keine lesbare PDF-Datei"_s));
+    QCOMPARE(preview.document()->pageCount(), 1);
+    qenta::ui::Prompts::clearHook();
+}
+
+QTEST_MAIN(TestDocuments)
+#include "test_documents.moc"
