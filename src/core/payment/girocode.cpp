@@ -39,12 +39,23 @@ QString compactIban(const QString& text)
     return s;
 }
 
+template <class Row>
+GirocodeInput inputFromRow(const Row& exam)
+{
+    const auto v = [&](const char* column) { return exam.value(QString::fromLatin1(column)).toString(); };
+    return {v("mvorname"), v("mname"), v("miban"), v("pruefungart"), v("port"), v("datum")};
+}
+
 } // namespace
 
 GirocodeInput girocodeInputFromExam(const QVariantMap& exam)
 {
-    const auto v = [&](const char* column) { return exam.value(QString::fromLatin1(column)).toString(); };
-    return {v("mvorname"), v("mname"), v("miban"), v("pruefungart"), v("port"), v("datum")};
+    return inputFromRow(exam);
+}
+
+GirocodeInput girocodeInputFromExam(const QVariantHash& exam)
+{
+    return inputFromRow(exam);
 }
 
 QByteArray girocodePayload(const GirocodeInput& input)
@@ -107,6 +118,11 @@ QImage girocodeImage(const QByteArray& payload, int moduleSize)
 }
 
 QImage girocodeForExam(const QVariantMap& exam, int moduleSize)
+{
+    return girocodeImage(girocodePayload(girocodeInputFromExam(exam)), moduleSize);
+}
+
+QImage girocodeForExam(const QVariantHash& exam, int moduleSize)
 {
     return girocodeImage(girocodePayload(girocodeInputFromExam(exam)), moduleSize);
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <QVariantHash>
 #include <QVariantMap>
 
 namespace qenta::payment {
@@ -20,8 +21,10 @@ struct GirocodeInput
     QString date;            // datum
 };
 
-// The exam row's columns mvorname, mname, miban, pruefungart, port, datum.
+// The exam row's columns mvorname, mname, miban, pruefungart, port, datum (a report row is a
+// QVariantHash).
 GirocodeInput girocodeInputFromExam(const QVariantMap& exam);
+GirocodeInput girocodeInputFromExam(const QVariantHash& exam);
 
 // The payload, lines joined by LF: "BCD", "002", "1", "SCT", no BIC, the beneficiary
 // (first name + " " + name, at most 70 characters), the IBAN without blanks, no amount, no
@@ -38,6 +41,7 @@ QImage girocodeImage(const QByteArray& payload, int moduleSize = 8);
 // Both for one exam row: the picture the report layer offers to templates as "girocode"; a null
 // image when the exam has no valid IBAN of the registration office.
 QImage girocodeForExam(const QVariantMap& exam, int moduleSize = 8);
+QImage girocodeForExam(const QVariantHash& exam, int moduleSize = 8);
 
 inline constexpr int maxBeneficiaryLength = 70;
 inline constexpr int maxRemittanceLength = 140;

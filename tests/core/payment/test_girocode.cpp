@@ -92,6 +92,8 @@ private slots:
                                {u"miban"_s, u"DE89 3704 0044 0532 0130 00"_s}, {u"pruefungart"_s, u"JP"_s},
                                {u"port"_s, u"Grünwald"_s},    {u"datum"_s, u"12.04.2025"_s}};
         QCOMPARE(girocodePayload(girocodeInputFromExam(exam)), girocodePayload(sample()));
+        QCOMPARE(girocodeForExam(QVariantHash(exam.constKeyValueBegin(), exam.constKeyValueEnd())), girocodeForExam(exam));
+        QVERIFY(!girocodeForExam(exam).isNull());
         QVERIFY(girocodeForExam(QVariantMap{{u"miban"_s, u"DE00"_s}}).isNull());
     }
 
