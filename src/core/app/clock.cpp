@@ -10,11 +10,33 @@ QDate& fixedToday()
     static QDate date;
     return date;
 }
+QDateTime& fixedNow()
+{
+    static QDateTime moment;
+    return moment;
+}
 } // namespace
 
 QDate today()
 {
+    if (fixedNow().isValid())
+        return fixedNow().date();
     return fixedToday().isValid() ? fixedToday() : QDate::currentDate();
+}
+
+QDateTime now()
+{
+    if (fixedNow().isValid())
+        return fixedNow();
+    QDateTime moment = QDateTime::currentDateTime();
+    if (fixedToday().isValid())
+        moment.setDate(fixedToday());
+    return moment;
+}
+
+void setNow(const QDateTime& moment)
+{
+    fixedNow() = moment;
 }
 
 void setToday(const QDate& date)

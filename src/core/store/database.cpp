@@ -2,6 +2,7 @@
 
 #include "app/error.h"
 #include "schema.h"
+#include "sqlitefile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,39 +13,9 @@
 #include <QSqlQuery>
 #include <QUuid>
 
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace qenta::store {
 
 namespace {
-
-// A connection of its own that is removed again when it goes out of scope.
-class ScopedConnection
-{
-public:
-    explicit ScopedConnection(const QString& path)
-        : m_name(QStringLiteral("ZConnection2-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(path);
-    }
-    ~ScopedConnection()
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            if (db.isOpen())
-                db.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
-
-private:
-    QString m_name;
-};
 
 void exec(QSqlDatabase& db, const QString& statement)
 {
@@ -77,7 +48,7 @@ void execVersioned(QSqlDatabase& db, const QStringList& statements, const QStrin
 
 QString cause(const QSqlError& e)
 {
-    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    return sqlCause(e);
 }
 
 QString creationPrefix(const QFileInfo& target)
@@ -96,21 +67,6 @@ void removeStrayCreations(const QFileInfo& target)
     for (const QFileInfo& stray : strays)
         if (stray.lastModified().toUTC() < before)
             QFile::remove(stray.absoluteFilePath());
-}
-
-// Makes a new file's directory entry durable, so that a power cut after the rename cannot
-// bring the old state back.
-void syncFolder(const QString& folder)
-{
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#else
-    Q_UNUSED(folder);
-#endif
 }
 
 } // namespace

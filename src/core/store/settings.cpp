@@ -78,6 +78,29 @@ void writeSettingsFile(const QString& path, const Settings& values, const QStrin
         throw Error(QStringLiteral("Die Einstellungsdatei \"%1\" kann nicht geschrieben werden.").arg(path));
 }
 
+QString readIniValue(const char* section, const char* key)
+{
+    const QString path = settingsFilePath();
+    CSimpleIniA ini(true);
+    if (!QFileInfo::exists(path) || ini.LoadFile(localPath(path).constData()) < 0)
+        return {};
+    return QString::fromUtf8(ini.GetValue(section, key, ""));
+}
+
+void writeIniValue(const char* section, const char* key, const QString& value)
+{
+    const QString path = settingsFilePath();
+    CSimpleIniA ini(true);
+    ini.SetSpaces(false);
+    if (QFileInfo::exists(path) && ini.LoadFile(localPath(path).constData()) < 0)
+        throw Error(QStringLiteral("Die Einstellungsdatei \"%1\" kann nicht gelesen werden; "
+                                   "sie wurde nicht überschrieben.")
+                        .arg(path));
+    ini.SetValue(section, key, value.toUtf8().constData());
+    if (ini.SaveFile(localPath(path).constData(), false) < 0)
+        throw Error(QStringLiteral("Die Einstellungsdatei \"%1\" kann nicht geschrieben werden.").arg(path));
+}
+
 void loadSettings()
 {
     const app::Deployment& d = app::deployment();

@@ -40,4 +40,9 @@ void writeSettingsFile(const QString& path, const Settings& values, const QStrin
 
 QString settingsFilePath();
 
+// One further value of QENTA.ini outside the settings record (such as the folder of the last
+// backup). Reading gives an empty text when absent; writing keeps every other line of the file.
+QString readIniValue(const char* section, const char* key);
+void writeIniValue(const char* section, const char* key, const QString& value);
+
 } // namespace qenta::store

@@ -107,9 +107,9 @@ bool Prompts::confirmDelete(QWidget* parent, const QString& informative)
 }
 
 QString Prompts::openFileName(QWidget* parent, const QString& folder, const QString& filter,
-                              const QString& proposedName)
+                              const QString& proposedName, const QString& caption)
 {
-    const PromptAnswer a = ask(parent, {PromptRequest::Kind::OpenFile, QString(), folder, filter, proposedName, {}, {}});
+    const PromptAnswer a = ask(parent, {PromptRequest::Kind::OpenFile, caption, folder, filter, proposedName, {}, {}});
     return a.accepted ? a.path : QString();
 }
 

@@ -22,9 +22,9 @@ struct PromptRequest
     };
     Kind kind = Kind::Information;
     QString text;     // message text, or the dialog caption
-    QString folder;   // OpenFile: start folder
-    QString filter;   // OpenFile: filter such as "Datenbank|*.db"
-    QString fileName; // OpenFile: proposed file name
+    QString folder;   // OpenFile, SaveFile: start folder
+    QString filter;   // OpenFile, SaveFile: filter such as "Datenbank|*.db"
+    QString fileName; // OpenFile, SaveFile: proposed file name
     QString informative; // a second, smaller line below the text (what a deletion takes with it)
     QString details;     // the box's details, shown on request (the cause of a failure)
 };
@@ -45,7 +45,7 @@ public:
     static bool confirmDelete(QWidget* parent, const QString& informative = {});
     // filter in the "Name|*.ext" form; returns the chosen path or an empty text.
     static QString openFileName(QWidget* parent, const QString& folder, const QString& filter,
-                                const QString& proposedName);
+                                const QString& proposedName, const QString& caption = {});
     // The same as a save dialog (asks before replacing a file); caption in text.
     static QString saveFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter,
                                 const QString& proposedName);

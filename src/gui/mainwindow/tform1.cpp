@@ -1,5 +1,6 @@
 #include "tform1.h"
 
+#include "backupcontroller.h"
 #include "common/guarded.h"
 #include "data/binder.h"
 #include "data/datasetmodel.h"
@@ -94,6 +95,7 @@ TForm1::TForm1(QWidget* parent)
     m_lifecycle = new qenta::ui::WindowLifecycle(m_ui.get(), {m_zquery1, m_zquery2, m_zquery3, m_zquery4},
                                                  m_zquery1, m_zquery3, m_panel0, m_panel1, this);
     m_documents = new qenta::ui::DocumentsController(m_ui.get(), m_zquery1, m_zquery2, m_zquery3, m_state, this);
+    m_backup = new qenta::ui::BackupController(m_ui.get(), m_lifecycle, m_zquery1, m_zquery3, this);
 
     const auto menu = [this](QAction* action, void (TForm1::*handler)()) {
         connect(action, &QAction::triggered, this, qenta::ui::guardedSlot(this, this, handler));
@@ -118,6 +120,7 @@ TForm1::~TForm1()
     // not see any signal of the widgets' teardown.
     delete m_takeOver;
     delete m_documents;
+    delete m_backup;
     delete m_lifecycle;
     delete m_mailPages;
     delete m_exams;

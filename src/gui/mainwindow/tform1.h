@@ -15,6 +15,7 @@ class TForm1;
 }
 
 namespace qenta::ui {
+class BackupController;
 class Dataset;
 class DocumentsController;
 class EntriesController;
@@ -51,6 +52,7 @@ public:
     qenta::ui::MailPagesController* mailPages() const { return m_mailPages; }
     qenta::ui::WindowLifecycle* lifecycle() const { return m_lifecycle; }
     qenta::ui::DocumentsController* documents() const { return m_documents; }
+    qenta::ui::BackupController* backup() const { return m_backup; }
 
     // Selection states of the master data windows: 0 idle, 1 waiting for a choice, 2 chosen.
     // Each with its chosen id, shared with its window.
@@ -102,6 +104,7 @@ private:
     qenta::ui::WindowLifecycle* m_lifecycle = nullptr;
     qenta::ui::TakeOverController* m_takeOver = nullptr;
     qenta::ui::DocumentsController* m_documents = nullptr;
+    qenta::ui::BackupController* m_backup = nullptr;
     QLabel* m_panel0 = nullptr;
     QLabel* m_panel1 = nullptr;
     QPointer<QDialog> m_settingsWindow;

@@ -49,6 +49,8 @@ void WindowLifecycle::ZConnection1BeforeConnect()
 
 void WindowLifecycle::checkdatenbank()
 {
+    if (m_beforeCheck)
+        m_beforeCheck(store::settings().dbPath);
     const store::VersionCheck check = store::prepareDatabase(store::settings().dbPath);
     if (check.upgraded)
         Prompts::information(m_window, store::upgradeDoneText());
@@ -134,6 +136,18 @@ void WindowLifecycle::MenuItem10Click()
     closeDatabase();
     m_path = store::settings().dbPath;
     store::saveSettings();
+    openOnPath();
+}
+
+void WindowLifecycle::reopenDatabase()
+{
+    closeDatabase();
+    m_path = store::settings().dbPath;
+    openOnPath();
+}
+
+void WindowLifecycle::openOnPath()
+{
     setPathPanel();
     connectDatabase();
     m_exams->open();

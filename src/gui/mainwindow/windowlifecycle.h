@@ -31,6 +31,9 @@ public:
                     QLabel* panel0, QLabel* panel1, QWidget* window);
 
     void setSettingsWindow(QDialog* settingsWindow) { m_settingsWindow = settingsWindow; }
+    // Runs in checkdatenbank before the database is created or upgraded, with its path (the daily
+    // backup). It must not throw.
+    void setBeforeCheck(std::function<void(const QString&)> step) { m_beforeCheck = std::move(step); }
 
     // Before every opening of the main connection: settings read, database created or upgraded,
     // status panel 1 written, path taken from the settings.
@@ -46,6 +49,9 @@ public:
     void openAtCreation();
     void FormShow();
     void MenuItem10Click();
+    // Closes the database and opens it again on the path of the settings, as after a settings
+    // change: the exam list starts again at its first exam.
+    void reopenDatabase();
 
     // Stores pending changes of the current entry and exam. When storing fails the error is shown
     // and the user decides whether to close anyway; false keeps the window open.
@@ -58,6 +64,7 @@ private:
     void showSettingsWindow();
     void setPathPanel();
     void updateListEnabled();
+    void openOnPath();
     // Runs a start-up step; an error is shown unless it is the one already shown during this start.
     void startStep(const std::function<void()>& step);
 
@@ -72,6 +79,7 @@ private:
     QString m_dbVersion;
     QString m_path;
     QString m_startError;
+    std::function<void(const QString&)> m_beforeCheck;
 };
 
 } // namespace qenta::ui

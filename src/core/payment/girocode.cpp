@@ -1,0 +1,130 @@
+#include "girocode.h"
+
+#include "checks/inputchecks.h"
+
+#include <QRegularExpression>
+
+#include <qrencode.h>
+
+#include <memory>
+
+namespace qenta::payment {
+
+namespace {
+
+// A value on one line: line breaks would shift the fields that follow.
+QString oneLine(const QString& text)
+{
+    QString s = text;
+    s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return s;
+}
+
+// The first max characters (code points, never half a surrogate pair).
+QString cutToCharacters(const QString& text, int max)
+{
+    const QList<uint> points = text.toUcs4();
+    if (points.size() <= max)
+        return text;
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), max);
+}
+
+QString compactIban(const QString& text)
+{
+    QString s = text.toUpper();
+    s.remove(QLatin1Char(' '));
+    s.remove(QStringLiteral("IBAN")); // the check allows the word before the number
+    return s;
+}
+
+template <class Row>
+GirocodeInput inputFromRow(const Row& exam)
+{
+    const auto v = [&](const char* column) { return exam.value(QString::fromLatin1(column)).toString(); };
+    return {v("mvorname"), v("mname"), v("miban"), v("pruefungart"), v("port"), v("datum")};
+}
+
+} // namespace
+
+GirocodeInput girocodeInputFromExam(const QVariantMap& exam)
+{
+    return inputFromRow(exam);
+}
+
+GirocodeInput girocodeInputFromExam(const QVariantHash& exam)
+{
+    return inputFromRow(exam);
+}
+
+QByteArray girocodePayload(const GirocodeInput& input)
+{
+    if (!checks::isValidIban(input.iban))
+        return {};
+    const QString iban = compactIban(input.iban);
+    static const QRegularExpression ibanForm(QStringLiteral("^[A-Z]{2}[0-9]{2}[A-Z0-9]{1,30}$"));
+    if (!ibanForm.match(iban).hasMatch())
+        return {};
+    const QString beneficiary
+        = cutToCharacters(oneLine(input.officeFirstName + QLatin1Char(' ') + input.officeName).trimmed(),
+                          maxBeneficiaryLength);
+    if (beneficiary.isEmpty())
+        return {};
+    QString remittance = cutToCharacters(oneLine(QStringLiteral("Meldegeld ") + input.examType + QLatin1Char(' ')
+                                                 + input.place + QLatin1Char(' ') + input.date),
+                                         maxRemittanceLength);
+
+    const auto build = [&] {
+        const QStringList lines{QStringLiteral("BCD"), QStringLiteral("002"), QStringLiteral("1"),
+                                QStringLiteral("SCT"), QString(), beneficiary, iban, QString(), QString(),
+                                QString(), remittance};
+        return lines.join(QLatin1Char('\n')).toUtf8();
+    };
+    QByteArray payload = build();
+    // Many multi-byte characters could pass the byte limit: the remittance text gives way.
+    while (payload.size() > maxPayloadBytes && !remittance.isEmpty()) {
+        remittance = cutToCharacters(remittance, int(remittance.toUcs4().size()) - 1);
+        payload = build();
+    }
+    return payload;
+}
+
+QImage girocodeImage(const QByteArray& payload, int moduleSize)
+{
+    if (payload.isEmpty() || moduleSize < 1)
+        return {};
+    const std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
+        QRcode_encodeData(int(payload.size()), reinterpret_cast<const unsigned char*>(payload.constData()), 0,
+                          QR_ECLEVEL_M),
+        &QRcode_free);
+    if (!code)
+        return {};
+    constexpr int quiet = 4;
+    const int modules = code->width + 2 * quiet;
+    QImage image(modules * moduleSize, modules * moduleSize, QImage::Format_Grayscale8);
+    image.fill(255);
+    for (int y = 0; y < code->width; ++y) {
+        for (int x = 0; x < code->width; ++x) {
+            if (!(code->data[y * code->width + x] & 1))
+                continue;
+            for (int dy = 0; dy < moduleSize; ++dy) {
+                uchar* line = image.scanLine((y + quiet) * moduleSize + dy);
+                std::fill_n(line + (x + quiet) * moduleSize, moduleSize, uchar(0));
+            }
+        }
+    }
+    return image;
+}
+
+QImage girocodeForExam(const QVariantMap& exam, int moduleSize)
+{
+    return girocodeImage(girocodePayload(girocodeInputFromExam(exam)), moduleSize);
+}
+
+QImage girocodeForExam(const QVariantHash& exam, int moduleSize)
+{
+    return girocodeImage(girocodePayload(girocodeInputFromExam(exam)), moduleSize);
+}
+
+} // namespace qenta::payment

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QVariantHash>
+#include <QVariantMap>
+
+namespace qenta::payment {
+
+// The payment code of the invitation ("GiroCode", EPC069-12 version 002, UTF-8): a credit
+// transfer of the entry fee to the registration office, with no amount.
+
+struct GirocodeInput
+{
+    QString officeFirstName; // mvorname
+    QString officeName;      // mname
+    QString iban;            // miban
+    QString examType;        // pruefungart
+    QString place;           // port
+    QString date;            // datum
+};
+
+// The exam row's columns mvorname, mname, miban, pruefungart, port, datum (a report row is a
+// QVariantHash).
+GirocodeInput girocodeInputFromExam(const QVariantMap& exam);
+GirocodeInput girocodeInputFromExam(const QVariantHash& exam);
+
+// The payload, lines joined by LF: "BCD", "002", "1", "SCT", no BIC, the beneficiary
+// (first name + " " + name, at most 70 characters), the IBAN without blanks, no amount, no
+// purpose code, no structured reference, and the remittance text "Meldegeld " + type + " " +
+// place + " " + date cut to 140 characters; at most 331 bytes. Line breaks inside a value become
+// blanks. Empty (no code, no error) when the IBAN fails the IBAN check or the beneficiary is empty.
+QByteArray girocodePayload(const GirocodeInput& input);
+
+// The QR code of a payload (error correction level M, byte mode) as a black-on-white picture
+// with the standard quiet zone of four modules, moduleSize pixels per module. A null image for an
+// empty payload.
+QImage girocodeImage(const QByteArray& payload, int moduleSize = 8);
+
+// Both for one exam row: the picture the report layer offers to templates as "girocode"; a null
+// image when the exam has no valid IBAN of the registration office.
+QImage girocodeForExam(const QVariantMap& exam, int moduleSize = 8);
+QImage girocodeForExam(const QVariantHash& exam, int moduleSize = 8);
+
+inline constexpr int maxBeneficiaryLength = 70;
+inline constexpr int maxRemittanceLength = 140;
+inline constexpr int maxPayloadBytes = 331;
+
+} // namespace qenta::payment

@@ -1,0 +1,272 @@
+#include "backup.h"
+
+#include "app/error.h"
+#include "database.h"
+#include "schema.h"
+#include "sqlitefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace qenta::store {
+
+namespace {
+
+std::filesystem::path fsPath(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+// A file name beside target that no other file has; hidden, and of the form the store removes
+// when a creation was interrupted.
+QString besideTarget(const QString& target)
+{
+    const QFileInfo info(target);
+    return info.absoluteDir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".neu-")
+                                       + QUuid::createUuid().toString(QUuid::Id128).left(12));
+}
+
+void removeWithJournal(const QString& path)
+{
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-journal"));
+}
+
+// Renames from over to (replacing a file there) and makes the entry durable.
+bool renameOver(const QString& from, const QString& to, QString* why)
+{
+    std::error_code ec;
+    std::filesystem::rename(fsPath(from), fsPath(to), ec);
+    if (ec) {
+        *why = QString::fromLocal8Bit(ec.message().c_str());
+        return false;
+    }
+    syncFolder(QFileInfo(to).absolutePath());
+    return true;
+}
+
+// SQLite writes a consistent copy of source into the new file copy. Throws the cause.
+void vacuumInto(const QString& source, const QString& copy)
+{
+    ScopedConnection connection(source, true);
+    QSqlDatabase db = connection.db();
+    if (!db.open())
+        throw Error(sqlCause(db.lastError()));
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("VACUUM INTO ?"));
+    q.addBindValue(copy);
+    if (!q.exec())
+        throw Error(sqlCause(q.lastError()));
+}
+
+bool hasSqliteHeader(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+QString notOurs(const QString& path, const QString& why)
+{
+    return QStringLiteral("Die Datei \"%1\" ist keine Datenbank dieses Programms: %2").arg(path, why);
+}
+
+} // namespace
+
+QString backupFileName(const QDateTime& at)
+{
+    return QStringLiteral("QENTA_Sicherung_") + at.toString(QStringLiteral("yyyy-MM-dd_HHmm")) + QStringLiteral(".db");
+}
+
+void writeBackup(const QString& source, const QString& target)
+{
+    const auto fail = [&](const QString& why) {
+        return Error(QStringLiteral("Die Datensicherung \"%1\" konnte nicht geschrieben werden: %2").arg(target, why));
+    };
+    if (!QFileInfo(source).isFile())
+        throw fail(QStringLiteral("Die Datenbank \"%1\" existiert nicht.").arg(source));
+    const QFileInfo info(target);
+    if (!info.absoluteDir().exists())
+        throw fail(QStringLiteral("Der Ordner \"%1\" existiert nicht.").arg(QDir::toNativeSeparators(info.absolutePath())));
+    if (QFileInfo(source).canonicalFilePath() == info.canonicalFilePath())
+        throw fail(QStringLiteral("Die Sicherung kann nicht die Datenbank selbst ersetzen."));
+
+    const QString copy = besideTarget(target);
+    try {
+        vacuumInto(source, copy);
+        syncFile(copy);
+        QString why;
+        if (!renameOver(copy, target, &why))
+            throw Error(why);
+    } catch (const Error& e) {
+        removeWithJournal(copy);
+        throw fail(e.text());
+    } catch (...) {
+        removeWithJournal(copy);
+        throw;
+    }
+}
+
+QString backupFolder(const QString& dbPath)
+{
+    return QFileInfo(dbPath).absoluteDir().filePath(QStringLiteral("Sicherung"));
+}
+
+QString dailyBackupName(const QString& dbPath, const QDate& day)
+{
+    return QFileInfo(dbPath).completeBaseName() + u'_' + day.toString(QStringLiteral("yyyy-MM-dd"))
+           + QStringLiteral(".db");
+}
+
+QStringList dailyBackupsToRemove(const QString& dbPath, const QStringList& names, int keep)
+{
+    const QRegularExpression daily(QStringLiteral("^") + QRegularExpression::escape(QFileInfo(dbPath).completeBaseName())
+                                   + QStringLiteral("_(\\d{4}-\\d{2}-\\d{2})\\.db$"));
+    QList<std::pair<QString, QString>> copies; // date, name
+    for (const QString& name : names) {
+        const QRegularExpressionMatch m = daily.match(name);
+        if (m.hasMatch())
+            copies.append({m.captured(1), name});
+    }
+    std::sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QStringList remove;
+    for (qsizetype i = std::max(keep, 0); i < copies.size(); ++i)
+        remove << copies[i].second;
+    return remove;
+}
+
+QString makeDailyBackup(const QString& dbPath, const QDate& day)
+{
+    // A file that is no SQLite database holds nothing to copy; opening it reports it.
+    if (!QFileInfo(dbPath).isFile() || !hasSqliteHeader(dbPath))
+        return {};
+    const QString folder = backupFolder(dbPath);
+    if (!QDir().mkpath(folder))
+        throw Error(QStringLiteral("Der Ordner \"%1\" für die tägliche Datensicherung kann nicht angelegt werden.")
+                        .arg(QDir::toNativeSeparators(folder)));
+    const QString target = QDir(folder).filePath(dailyBackupName(dbPath, day));
+    if (QFileInfo::exists(target))
+        return {};
+    writeBackup(dbPath, target);
+    const QStringList names = QDir(folder).entryList(QDir::Files);
+    for (const QString& name : dailyBackupsToRemove(dbPath, names, dailyBackupsKept))
+        QFile::remove(QDir(folder).filePath(name));
+    return target;
+}
+
+QString checkBackupFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        throw Error(QStringLiteral("Die Datei \"%1\" existiert nicht.").arg(path));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw Error(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(path, file.errorString()));
+        if (file.read(16) != QByteArray("SQLite format 3\0", 16))
+            throw Error(QStringLiteral("Die Datei \"%1\" ist keine SQLite-Datenbank.").arg(path));
+    }
+
+    ScopedConnection connection(path, true);
+    QSqlDatabase db = connection.db();
+    if (!db.open())
+        throw Error(QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: %2").arg(path, sqlCause(db.lastError())));
+
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA integrity_check")))
+        throw Error(QStringLiteral("Die Datei \"%1\" ist beschädigt: %2").arg(path, sqlCause(q.lastError())));
+    QStringList problems;
+    while (q.next())
+        problems << q.value(0).toString();
+    if (problems != QStringList{QStringLiteral("ok")})
+        throw Error(QStringLiteral("Die Datei \"%1\" ist beschädigt: %2")
+                        .arg(path, problems.isEmpty() ? QStringLiteral("Die Prüfung lieferte kein Ergebnis.")
+                                                      : problems.first()));
+
+    if (!q.exec(QStringLiteral("select dbversion from VERSION"))) {
+        const QString why = sqlCause(q.lastError());
+        throw Error(notOurs(path, why.contains(QStringLiteral("no such table"), Qt::CaseInsensitive)
+                                      ? QStringLiteral("die Tabelle VERSION fehlt.")
+                                      : why));
+    }
+    QString version;
+    while (q.next())
+        version = q.value(0).toString(); // as at start: the last row decides
+    if (version.isEmpty())
+        throw Error(notOurs(path, QStringLiteral("die Tabelle VERSION nennt keine Version.")));
+    const bool previous = version == QLatin1String(previousDbVersion);
+    if (!previous && version != QLatin1String(currentDbVersion))
+        throw Error(QStringLiteral("Die Datei \"%1\" hat die Datenbankversion \"%2\", die dieses Programm nicht kennt.")
+                        .arg(path, version));
+
+    for (const Table& t : tables()) {
+        QStringList columns;
+        for (const Column& c : t.columns)
+            if (!previous || !c.sinceV002)
+                columns << c.name;
+        if (!q.exec(QStringLiteral("select %1 from %2 limit 0").arg(columns.join(u','), t.name)))
+            throw Error(notOurs(path, sqlCause(q.lastError())));
+    }
+    return version;
+}
+
+QString preRestorePath(const QString& dbPath, const QDateTime& at)
+{
+    return QDir(backupFolder(dbPath))
+        .filePath(QFileInfo(dbPath).completeBaseName() + QStringLiteral("_vor_Wiederherstellung_")
+                  + at.toString(QStringLiteral("yyyy-MM-dd_HHmmss")) + QStringLiteral(".db"));
+}
+
+PreparedRestore prepareRestore(const QString& backup, const QString& dbPath)
+{
+    PreparedRestore prepared;
+    prepared.version = checkBackupFile(backup);
+    const QFileInfo target(dbPath);
+    if (!target.absoluteDir().exists())
+        throw Error(QStringLiteral("Der Ordner \"%1\" der Datenbank existiert nicht.")
+                        .arg(QDir::toNativeSeparators(target.absolutePath())));
+    prepared.copyPath = besideTarget(dbPath);
+    try {
+        try {
+            vacuumInto(backup, prepared.copyPath);
+        } catch (const Error& e) {
+            throw Error(QStringLiteral("Die Datei \"%1\" konnte nicht kopiert werden: %2").arg(backup, e.text()));
+        }
+        checkBackupFile(prepared.copyPath);
+        if (prepared.version == QLatin1String(previousDbVersion))
+            prepared.upgraded = checkAndUpgradeDatabase(prepared.copyPath).upgraded;
+        syncFile(prepared.copyPath);
+    } catch (...) {
+        removeWithJournal(prepared.copyPath);
+        throw;
+    }
+    return prepared;
+}
+
+void replaceDatabase(const QString& copyPath, const QString& dbPath)
+{
+    QString why;
+    if (!renameOver(copyPath, dbPath, &why))
+        throw Error(QStringLiteral("Die Datenbank \"%1\" konnte nicht ersetzt werden: %2").arg(dbPath, why));
+}
+
+void discardRestore(const PreparedRestore& prepared)
+{
+    if (!prepared.copyPath.isEmpty())
+        removeWithJournal(prepared.copyPath);
+}
+
+} // namespace qenta::store

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+class QSqlDatabase;
+class QSqlError;
+
+namespace qenta::store {
+
+// A connection of its own to one SQLite file, removed again when it goes out of scope.
+class ScopedConnection
+{
+public:
+    explicit ScopedConnection(const QString& path, bool readOnly = false);
+    ~ScopedConnection();
+    ScopedConnection(const ScopedConnection&) = delete;
+    ScopedConnection& operator=(const ScopedConnection&) = delete;
+    QSqlDatabase db() const;
+
+private:
+    QString m_name;
+};
+
+// The database's own text of an error, else Qt's.
+QString sqlCause(const QSqlError& e);
+
+// Makes a new or renamed file's directory entry durable, so that a power cut after the rename
+// cannot bring the old state back.
+void syncFolder(const QString& folder);
+// Writes the file's content to the disk.
+void syncFile(const QString& path);
+
+} // namespace qenta::store

@@ -1,0 +1,134 @@
+#include "payment/girocode.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace qenta::payment;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(qenta::payment::GirocodeInput)
+
+namespace {
+
+GirocodeInput sample()
+{
+    return {u"Maria"_s, u"Müller"_s, u"DE89 3704 0044 0532 0130 00"_s, u"JP"_s, u"Grünwald"_s, u"12.04.2025"_s};
+}
+
+QByteArray lines(const QString& name, const QString& iban, const QString& text)
+{
+    return (u"BCD\n002\n1\nSCT\n\n"_s + name + u'\n' + iban + u"\n\n\n\n"_s + text).toUtf8();
+}
+
+} // namespace
+
+class TestGirocode final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void payload_data()
+    {
+        QTest::addColumn<GirocodeInput>("input");
+        QTest::addColumn<QByteArray>("expected");
+        const QString iban = u"DE89370400440532013000"_s;
+        QTest::newRow("registration office") << sample() << lines(u"Maria Müller"_s, iban, u"Meldegeld JP Grünwald 12.04.2025"_s);
+
+        GirocodeInput in = sample();
+        in.iban = u"iban de89 3704 0044 0532 0130 00"_s;
+        QTest::newRow("IBAN written with the word and in small letters")
+            << in << lines(u"Maria Müller"_s, iban, u"Meldegeld JP Grünwald 12.04.2025"_s);
+
+        in = sample();
+        in.iban = u"DE89 3704 0044 0532 0130 01"_s;
+        QTest::newRow("IBAN fails the check") << in << QByteArray();
+        in.iban.clear();
+        QTest::newRow("no IBAN") << in << QByteArray();
+
+        in = sample();
+        in.officeFirstName.clear();
+        in.officeName.clear();
+        QTest::newRow("no beneficiary") << in << QByteArray();
+        in.officeName = u"Meldestelle"_s;
+        QTest::newRow("name only") << in << lines(u"Meldestelle"_s, iban, u"Meldegeld JP Grünwald 12.04.2025"_s);
+
+        in = sample();
+        in.officeName = QString(80, u'ä');
+        in.place = QString(200, u'o');
+        QTest::newRow("cut to 70 and 140 characters")
+            << in
+            << lines((u"Maria "_s + QString(80, u'ä')).left(70), iban,
+                     (u"Meldegeld JP "_s + QString(200, u'o')).left(140));
+
+        in = sample();
+        in.place = u"Grün-\nwald\r\nOst"_s;
+        in.officeName = u"Mül\nler"_s;
+        QTest::newRow("line breaks inside a value") << in << lines(u"Maria Mül ler"_s, iban, u"Meldegeld JP Grün- wald Ost 12.04.2025"_s);
+
+        // 70 three-byte characters in the name: the text gives way to stay within 331 bytes.
+        in = sample();
+        in.officeFirstName = QString(70, u'€');
+        in.officeName.clear();
+        in.place = QString(140, u'€');
+        const QByteArray head = lines(QString(70, u'€'), iban, {});
+        QTest::newRow("byte limit")
+            << in << head + (u"Meldegeld JP "_s + QString(140, u'€')).left((331 - head.size() - 13) / 3 + 13).toUtf8();
+    }
+    void payload()
+    {
+        QFETCH(GirocodeInput, input);
+        QFETCH(QByteArray, expected);
+        const QByteArray payload = girocodePayload(input);
+        QCOMPARE(QString::fromUtf8(payload), QString::fromUtf8(expected));
+        QVERIFY(payload.size() <= maxPayloadBytes);
+        QCOMPARE(girocodeImage(payload).isNull(), payload.isEmpty());
+    }
+
+    void examRow()
+    {
+        const QVariantMap exam{{u"mvorname"_s, u"Maria"_s},   {u"mname"_s, u"Müller"_s},
+                               {u"miban"_s, u"DE89 3704 0044 0532 0130 00"_s}, {u"pruefungart"_s, u"JP"_s},
+                               {u"port"_s, u"Grünwald"_s},    {u"datum"_s, u"12.04.2025"_s}};
+        QCOMPARE(girocodePayload(girocodeInputFromExam(exam)), girocodePayload(sample()));
+        QCOMPARE(girocodeForExam(QVariantHash(exam.constKeyValueBegin(), exam.constKeyValueEnd())), girocodeForExam(exam));
+        QVERIFY(!girocodeForExam(exam).isNull());
+        QVERIFY(girocodeForExam(QVariantMap{{u"miban"_s, u"DE00"_s}}).isNull());
+    }
+
+    // The picture read back by a QR reader (zbarimg of zbar-tools) gives exactly the payload.
+    void decodedBack_data()
+    {
+        QTest::addColumn<GirocodeInput>("input");
+        QTest::newRow("umlauts") << sample();
+        GirocodeInput longest = sample();
+        longest.officeFirstName = QString(70, u'€');
+        longest.place = QString(140, u'ß');
+        QTest::newRow("longest") << longest;
+    }
+    void decodedBack()
+    {
+        QFETCH(GirocodeInput, input);
+        const QString zbarimg = QStandardPaths::findExecutable(u"zbarimg"_s);
+        QVERIFY2(!zbarimg.isEmpty(), "zbarimg (zbar-tools) is needed");
+        const QByteArray payload = girocodePayload(input);
+        const QImage image = girocodeImage(payload, 4);
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.width(), image.height());
+        QCOMPARE(image.pixelColor(0, 0), QColor(Qt::white)); // quiet zone
+        QCOMPARE(image.pixelColor(16, 16), QColor(Qt::black)); // finder pattern
+
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"girocode.png"_s);
+        QVERIFY(image.save(file));
+        QProcess zbar;
+        zbar.start(zbarimg, {u"-q"_s, u"--raw"_s, u"-Sbinary"_s, file});
+        QVERIFY(zbar.waitForFinished(30000));
+        QCOMPARE(zbar.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()), QString::fromUtf8(payload));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGirocode)
+#include "test_girocode.moc"

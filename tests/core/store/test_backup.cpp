@@ -1,0 +1,310 @@
+#include "app/error.h"
+#include "store/backup.h"
+#include "store/database.h"
+#include "store/schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace qenta;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Runs statements on a connection of the test's own; values of the last statement's rows.
+QVariantList run(const QString& path, const QStringList& statements)
+{
+    QVariantList values;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"backup-test"_s);
+        db.setDatabaseName(path);
+        if (!db.open())
+            qFatal("cannot open %s", qPrintable(path));
+        QSqlQuery q(db);
+        for (const QString& s : statements) {
+            values.clear();
+            if (!q.exec(s))
+                qFatal("%s: %s", qPrintable(s), qPrintable(q.lastError().text()));
+            while (q.isSelect() && q.next())
+                values << q.value(0);
+        }
+    }
+    QSqlDatabase::removeDatabase(u"backup-test"_s);
+    return values;
+}
+
+QByteArray bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void write(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+}
+
+void makeV001(const QString& path)
+{
+    QStringList statements;
+    for (const store::Table& t : store::tables())
+        statements << store::createStatement(t, true);
+    statements << u"insert into VERSION (dbversion) values ('0.0.1')"_s
+               << u"insert into PRUEFUNGEN (pruefung, datum) values ('Alt', '01.01.2020')"_s;
+    run(path, statements);
+}
+
+// A database of this program with enough exams to fill many pages, then pages past the first
+// overwritten: the header and the schema stay readable, the table is not.
+void makeCorrupt(const QString& path)
+{
+    store::createDatabaseIfMissing(path);
+    QStringList inserts{u"begin"_s};
+    for (int i = 0; i < 1000; ++i)
+        inserts << u"insert into PRUEFUNGEN (pruefung, mitteilung) values ('P%1', randomblob(400))"_s.arg(i);
+    run(path, inserts << u"commit"_s);
+    QByteArray content = bytes(path);
+    QVERIFY(content.size() > 40 * 4096);
+    for (qsizetype i = 8 * 4096; i < 30 * 4096; ++i)
+        content[i] = char(i * 7 % 251);
+    write(path, content);
+}
+
+} // namespace
+
+class TestBackup final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_folder = m_dir.filePath(u"case%1"_s.arg(++m_case));
+        QVERIFY(QDir().mkpath(m_folder));
+        m_db = m_folder + u"/verein.db"_s;
+    }
+
+    void names()
+    {
+        QCOMPARE(store::backupFileName(QDateTime(QDate(2026, 12, 5), QTime(7, 4, 59))),
+                 u"QENTA_Sicherung_2026-12-05_0704.db"_s);
+        QCOMPARE(store::dailyBackupName(u"/daten/verein.db"_s, QDate(2026, 1, 2)), u"verein_2026-01-02.db"_s);
+        QCOMPARE(store::backupFolder(u"/daten/verein.db"_s), u"/daten/Sicherung"_s);
+        QCOMPARE(store::preRestorePath(u"/daten/verein.db"_s, QDateTime(QDate(2026, 12, 5), QTime(7, 4, 9))),
+                 u"/daten/Sicherung/verein_vor_Wiederherstellung_2026-12-05_070409.db"_s);
+    }
+
+    void pruningKeepsTheNewestDailyCopiesOfThisDatabase_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("removed");
+        QStringList sixteen;
+        for (int day = 1; day <= 16; ++day)
+            sixteen << u"verein_2026-03-%1.db"_s.arg(day, 2, 10, QChar(u'0'));
+        QTest::newRow("16 copies") << sixteen << QStringList{u"verein_2026-03-02.db"_s, u"verein_2026-03-01.db"_s};
+        QTest::newRow("14 copies") << sixteen.mid(2) << QStringList{};
+        QTest::newRow("order of the list does not matter")
+            << QStringList{sixteen.mid(8) + sixteen.mid(0, 8)}
+            << QStringList{u"verein_2026-03-02.db"_s, u"verein_2026-03-01.db"_s};
+        QTest::newRow("year boundary")
+            << (sixteen.mid(2) + QStringList{u"verein_2025-12-31.db"_s, u"verein_2027-01-01.db"_s})
+            << QStringList{u"verein_2026-03-03.db"_s, u"verein_2025-12-31.db"_s};
+        QTest::newRow("other files are never removed")
+            << (sixteen + QStringList{u"QENTA_Sicherung_2020-01-01_0800.db"_s, u"verein_vor_Wiederherstellung_2020-01-01_080000.db"_s,
+                                      u"andere_2020-01-01.db"_s, u"verein_2020-01-01.db.txt"_s, u"verein_2020-1-1.db"_s})
+            << QStringList{u"verein_2026-03-02.db"_s, u"verein_2026-03-01.db"_s};
+    }
+    void pruningKeepsTheNewestDailyCopiesOfThisDatabase()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, removed);
+        QCOMPARE(store::dailyBackupsToRemove(u"/daten/verein.db"_s, names, store::dailyBackupsKept), removed);
+    }
+
+    // The copy holds what is committed, also while another connection holds an open result set
+    // and an unfinished transaction; the file in use is not changed.
+    void backupOfADatabaseInUse()
+    {
+        store::createDatabaseIfMissing(m_db);
+        run(m_db, {u"insert into PRUEFUNGEN (pruefung) values ('Frühjahr')"_s,
+                   u"insert into PRUEFUNGEN (pruefung) values ('Herbst')"_s});
+        QSqlDatabase busy = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"busy"_s);
+        {
+            busy.setDatabaseName(m_db);
+            QVERIFY(busy.open());
+            QSqlQuery open(busy);
+            QVERIFY(open.exec(u"select pruefung from PRUEFUNGEN"_s));
+            QVERIFY(open.next());
+            QSqlQuery pending(busy);
+            QVERIFY(busy.transaction());
+            QVERIFY(pending.exec(u"insert into PRUEFUNGEN (pruefung) values ('nicht gespeichert')"_s));
+
+            const QString target = m_folder + u"/QENTA_Sicherung_2026-12-05_0704.db"_s;
+            write(target, "alter Inhalt");
+            store::writeBackup(m_db, target);
+            QCOMPARE(store::checkBackupFile(target), u"0.0.2"_s);
+            QCOMPARE(run(target, {u"select pruefung from PRUEFUNGEN order by id"_s}),
+                     (QVariantList{u"Frühjahr"_s, u"Herbst"_s}));
+            QVERIFY(busy.rollback());
+        }
+        busy.close();
+        busy = {};
+        QSqlDatabase::removeDatabase(u"busy"_s);
+        QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden).size(), 2); // nothing left beside
+    }
+
+    void backupFailuresNameTheCause_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("no database") << u"fehlt.db"_s << u"s.db"_s << u"existiert nicht"_s;
+        QTest::newRow("no folder") << u"verein.db"_s << u"fehlt/s.db"_s << u"existiert nicht"_s;
+        QTest::newRow("onto itself") << u"verein.db"_s << u"verein.db"_s << u"Datenbank selbst"_s;
+    }
+    void backupFailuresNameTheCause()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(QString, cause);
+        store::createDatabaseIfMissing(m_db);
+        const QByteArray before = bytes(m_db);
+        try {
+            store::writeBackup(m_folder + u'/' + source, m_folder + u'/' + target);
+            QFAIL("no error");
+        } catch (const Error& e) {
+            QVERIFY2(e.text().startsWith(u"Die Datensicherung \""_s) && e.text().contains(cause), qPrintable(e.text()));
+        }
+        QCOMPARE(bytes(m_db), before);
+    }
+
+    void dailyCopyOncePerDayKeepingFourteen()
+    {
+        store::createDatabaseIfMissing(m_db);
+        const QString folder = store::backupFolder(m_db);
+        QVERIFY(QDir().mkpath(folder));
+        write(folder + u"/eigene_Notiz.txt"_s, "bleibt");
+        write(folder + u"/QENTA_Sicherung_2020-01-01_0800.db"_s, "bleibt");
+        const QDate first(2026, 2, 20);
+        for (int i = 0; i < 16; ++i) {
+            const QDate day = first.addDays(i);
+            QCOMPARE(store::makeDailyBackup(m_db, day), folder + u'/' + store::dailyBackupName(m_db, day));
+            QCOMPARE(store::makeDailyBackup(m_db, day), QString()); // the second start of the day
+        }
+        QStringList expected{u"QENTA_Sicherung_2020-01-01_0800.db"_s, u"eigene_Notiz.txt"_s};
+        for (int i = 2; i < 16; ++i)
+            expected << store::dailyBackupName(m_db, first.addDays(i));
+        expected.sort();
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+        QCOMPARE(store::checkBackupFile(folder + u'/' + expected.last()), u"0.0.2"_s);
+
+        QCOMPARE(store::makeDailyBackup(m_folder + u"/fehlt.db"_s, first), QString());
+        QVERIFY(!QFileInfo::exists(m_folder + u"/Sicherung/fehlt_2026-02-20.db"_s));
+        write(m_folder + u"/text.db"_s, "keine Datenbank");
+        QCOMPARE(store::makeDailyBackup(m_folder + u"/text.db"_s, first), QString());
+    }
+
+    void checksOfAFileToRestore_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("result"); // the version, or a part of the error text
+        QTest::newRow("current") << u"current"_s << u"0.0.2"_s;
+        QTest::newRow("previous") << u"previous"_s << u"0.0.1"_s;
+        QTest::newRow("text file") << u"text"_s << u"ist keine SQLite-Datenbank"_s;
+        QTest::newRow("empty file") << u"empty"_s << u"ist keine SQLite-Datenbank"_s;
+        QTest::newRow("other program") << u"other"_s << u"keine Datenbank dieses Programms: die Tabelle VERSION fehlt"_s;
+        QTest::newRow("no version row") << u"norow"_s << u"nennt keine Version"_s;
+        QTest::newRow("unknown version") << u"unknown"_s << u"Datenbankversion \"0.0.9\""_s;
+        QTest::newRow("tables missing") << u"versiononly"_s << u"keine Datenbank dieses Programms: no such table"_s;
+        QTest::newRow("corrupt") << u"corrupt"_s << u"ist beschädigt"_s;
+        QTest::newRow("missing") << u"missing"_s << u"existiert nicht"_s;
+    }
+    void checksOfAFileToRestore()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, result);
+        const QString file = m_folder + u"/wahl.db"_s;
+        if (kind == u"current")
+            store::createDatabaseIfMissing(file);
+        else if (kind == u"previous")
+            makeV001(file);
+        else if (kind == u"text")
+            write(file, "Dies ist keine Datenbank.\n");
+        else if (kind == u"empty")
+            write(file, {});
+        else if (kind == u"other")
+            run(file, {u"create table kunden (id integer, name text)"_s});
+        else if (kind == u"norow" || kind == u"unknown") {
+            store::createDatabaseIfMissing(file);
+            run(file, {u"delete from VERSION"_s});
+            if (kind == u"unknown")
+                run(file, {u"insert into VERSION values ('0.0.9')"_s});
+        } else if (kind == u"versiononly")
+            run(file, {u"create table VERSION (dbversion VARCHAR(10))"_s, u"insert into VERSION values ('0.0.2')"_s});
+        else if (kind == u"corrupt")
+            makeCorrupt(file);
+
+        const QByteArray before = bytes(file);
+        QString outcome;
+        try {
+            outcome = store::checkBackupFile(file);
+        } catch (const Error& e) {
+            QVERIFY2(e.text().contains(file), qPrintable(e.text()));
+            outcome = e.text();
+        }
+        QVERIFY2(outcome == result || (result.size() > 5 && outcome.contains(result)), qPrintable(outcome));
+        QCOMPARE(bytes(file), before); // only read
+    }
+
+    // The chosen file is copied beside the database and a "0.0.1" copy upgraded there; the
+    // database itself changes only by the rename.
+    void restoreOfAPreviousVersion()
+    {
+        store::createDatabaseIfMissing(m_db);
+        run(m_db, {u"insert into PRUEFUNGEN (pruefung) values ('Aktuell')"_s});
+        const QByteArray before = bytes(m_db);
+        const QString chosen = m_folder + u"/alt.db"_s;
+        makeV001(chosen);
+        const QByteArray chosenBefore = bytes(chosen);
+
+        const store::PreparedRestore prepared = store::prepareRestore(chosen, m_db);
+        QCOMPARE(prepared.version, u"0.0.1"_s);
+        QVERIFY(prepared.upgraded);
+        QCOMPARE(QFileInfo(prepared.copyPath).absolutePath(), QFileInfo(m_db).absolutePath());
+        QCOMPARE(bytes(m_db), before);
+        QCOMPARE(bytes(chosen), chosenBefore);
+
+        store::replaceDatabase(prepared.copyPath, m_db);
+        QVERIFY(!QFileInfo::exists(prepared.copyPath));
+        QCOMPARE(run(m_db, {u"select dbversion from VERSION"_s}), QVariantList{u"0.0.2"_s});
+        QCOMPARE(run(m_db, {u"select pruefung || '/' || zposp from PRUEFUNGEN"_s}), QVariantList{u"Alt/N"_s});
+    }
+
+    void failedRestoreLeavesNothingBehind()
+    {
+        store::createDatabaseIfMissing(m_db);
+        const QString chosen = m_folder + u"/kaputt.db"_s;
+        makeCorrupt(chosen);
+        const QStringList filesBefore = QDir(m_folder).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY_THROWS_EXCEPTION(Error, store::prepareRestore(chosen, m_db));
+        QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden), filesBefore);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_folder;
+    QString m_db;
+    int m_case = 0;
+};
+
+QTEST_GUILESS_MAIN(TestBackup)
+#include "test_backup.moc"
