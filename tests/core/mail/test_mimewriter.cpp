@@ -129,7 +129,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("a.pdf"));
         QByteArray data(size, Qt::Uninitialized);
         for (int i = 0; i < size; ++i)
-            data[i] = char((i * 7919) >> 3);
+            data[i] = char((qint64(i) * 7919) >> 3);
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(data);
