@@ -1,6 +1,7 @@
 #include "dataset.h"
 
 #include "app/error.h"
+#include "store/database.h"
 #include "store/schema.h"
 
 #include <QRegularExpression>
@@ -21,9 +22,14 @@ struct Dataset::Record
 
 namespace {
 
-Error databaseError(const QSqlError& e)
+// A problem of the file itself (damaged, read-only, a table missing) is said in German with what
+// to do; any other error keeps the database's own text.
+Error databaseError(const QSqlError& e, const QSqlDatabase& db)
 {
     const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    const QString known = store::knownDatabaseProblemText(db.databaseName(), text);
+    if (!known.isEmpty())
+        return Error(known);
     return Error(text.isEmpty() ? QStringLiteral("Unbekannter Datenbankfehler") : text);
 }
 
@@ -50,11 +56,11 @@ QSqlQuery prepared(const QSqlDatabase& db, const QString& sql, const QVariantLis
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw databaseError(q.lastError());
+        throw databaseError(q.lastError(), db);
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())
-        throw databaseError(q.lastError());
+        throw databaseError(q.lastError(), db);
     return q;
 }
 
@@ -180,7 +186,7 @@ Dataset::Rows Dataset::readRows() const
         rows.records.push_back(std::move(r));
     }
     if (q.lastError().isValid())
-        throw databaseError(q.lastError());
+        throw databaseError(q.lastError(), db);
     return rows;
 }
 

@@ -72,6 +72,7 @@ private:
     QString m_dbVersion;
     QString m_path;
     QString m_startError;
+    QString m_readOnlyShown; // the read-only database already announced
 };
 
 } // namespace qenta::ui
