@@ -128,8 +128,9 @@ Dataset::Rows Dataset::readRows() const
     if (!db.isValid() || !db.isOpen())
         throw Error(QStringLiteral("Die Datenbankverbindung \"%1\" ist nicht geöffnet.").arg(m_connectionName));
 
-    // "Select * from T ..." on a table with BLOB columns reads those on demand: the exam list
-    // would otherwise copy every map picture of every exam when it opens.
+    // "Select * from T ..." on a table with BLOB columns reads those (and the columns after them)
+    // on demand, row by row: the exam list would otherwise copy every map picture of every exam
+    // when it opens.
     Rows rows;
     QString sql = m_sql;
     QStringList lazy;
@@ -143,11 +144,15 @@ Dataset::Rows Dataset::readRows() const
         QStringList all;
         QStringList direct;
         bool hasId = false;
+        // SQLite stores a row's columns in order: every column after a BLOB is reached only by
+        // walking the BLOB's overflow pages, so those are read on demand as well.
+        bool afterBlob = false;
         while (info.next()) {
             const QString name = info.value(1).toString();
             all << name;
             hasId = hasId || name.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0;
-            if (info.value(2).toString().compare(QLatin1String("BLOB"), Qt::CaseInsensitive) == 0)
+            afterBlob = afterBlob || info.value(2).toString().compare(QLatin1String("BLOB"), Qt::CaseInsensitive) == 0;
+            if (afterBlob)
                 lazy << name;
             else
                 direct << quoted(name);
