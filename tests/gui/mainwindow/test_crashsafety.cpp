@@ -348,7 +348,7 @@ private slots:
         int kills = 0;
         QElapsedTimer time;
         time.start();
-        for (int round = 1; round <= 60 && time.elapsed() < 60000; ++round) {
+        for (int round = 1; round <= 60 && time.elapsed() < 180000; ++round) {
             const Killed k = runAndKill({u"store"_s, path, QString::number(round)}, int(m_random.bounded(5, 400)));
             QVERIFY2(k.crashed, "the child was not killed");
             ++kills;
