@@ -7,7 +7,7 @@
 #include "store/passwordcipher.h"
 #include "store/settings.h"
 
-#include <QDir>
+#include <QTemporaryDir>
 #include <QFile>
 
 using namespace qenta;
@@ -16,9 +16,11 @@ namespace {
 
 const QString passphrase = QStringLiteral("KwelmOrastu");
 
+// Files of this run, removed when the process ends.
 QString scratch(const char* name)
 {
-    return QDir::temp().filePath(QStringLiteral("qenta-fuzz-%1-%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(name)));
+    static QTemporaryDir dir;
+    return dir.filePath(QLatin1String(name));
 }
 
 void writeFile(const QString& path, const QByteArray& data)
