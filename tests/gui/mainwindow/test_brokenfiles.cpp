@@ -46,6 +46,17 @@ void makeDatabase(const QString& path, int exams = 3)
     QSqlDatabase::database(fixture::sideConnection, false).close();
 }
 
+// Starts the program's windows and waits until FormShow has opened the list or shown a message.
+std::unique_ptr<TForm1> start()
+{
+    auto w = qenta::ui::createProgramWindows();
+    w->show();
+    if (!QTest::qWaitFor([&] { return w->ZQuery1()->isActive() || !fixture::Prompts::log().isEmpty(); }, 10000))
+        qWarning("the window neither opened its list nor showed a message");
+    QTest::qWait(100); // a second message would come now
+    return w;
+}
+
 } // namespace
 
 class TestBrokenFiles final : public QObject
@@ -101,8 +112,7 @@ private slots:
         const QByteArray dbBefore = digest(path);
         const QByteArray iniBefore = digest(ini);
 
-        auto w = fixture::start();
-        QTest::qWait(50);
+        auto w = start();
         const QStringList shown = fixture::Prompts::loggedTexts();
         if (expected.isEmpty()) {
             QVERIFY2(shown.isEmpty(), qPrintable(shown.join(u'\n')));
@@ -141,8 +151,7 @@ private slots:
         env.writeSettings(path);
         QFile::setPermissions(folder ? dir : path, QFile::ReadOwner | QFile::ReadUser | QFile::ExeOwner | QFile::ExeUser);
         const QByteArray before = digest(path);
-        auto w = fixture::start();
-        QTest::qWait(50);
+        auto w = start();
         QCOMPARE(fixture::Prompts::loggedTexts().size(), 1);
         QVERIFY(fixture::Prompts::loggedTexts().first().contains(u"ist schreibgeschützt"_s));
         QVERIFY(w->ZQuery1()->isActive());
@@ -178,8 +187,7 @@ private slots:
         const QByteArray before = digest(ini);
         const auto settingsShown = fixture::answerModal(env.timers.get(), "qenta::ui::TFormEinstellungen",
                                                         [](QDialog* d) { d->reject(); });
-        auto w = fixture::start();
-        QTest::qWait(50);
+        auto w = start();
         QVERIFY(!*settingsShown);
         QVERIFY2(fixture::Prompts::loggedTexts().isEmpty(), qPrintable(fixture::Prompts::loggedTexts().join(u'\n')));
         QVERIFY(w->ZQuery1()->isActive());
