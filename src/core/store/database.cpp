@@ -51,6 +51,21 @@ QString cause(const QSqlError& e)
     return sqlCause(e);
 }
 
+// A dotted version of numbers ("0.0.2") as its numbers; empty for any other text.
+QList<int> versionNumbers(const QString& text)
+{
+    QList<int> numbers;
+    const QStringList parts = text.split(QLatin1Char('.'));
+    for (const QString& part : parts) {
+        bool ok = false;
+        const int n = part.toInt(&ok);
+        if (!ok || part.isEmpty() || !part.at(0).isDigit() || n < 0)
+            return {};
+        numbers << n;
+    }
+    return numbers;
+}
+
 QString creationPrefix(const QFileInfo& target)
 {
     return QStringLiteral(".") + target.fileName() + QStringLiteral(".neu-");
@@ -128,7 +143,7 @@ VersionCheck checkAndUpgradeDatabase(const QString& path)
     ScopedConnection connection(path);
     QSqlDatabase db = connection.db();
     if (!db.open())
-        throw Error(QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden: %2").arg(path, cause(db.lastError())));
+        throw Error(databaseProblemText(path, cause(db.lastError())));
 
     {
         QSqlQuery q(db);
@@ -136,15 +151,17 @@ VersionCheck checkAndUpgradeDatabase(const QString& path)
             const QString why = cause(q.lastError());
             if (why.contains(QStringLiteral("no such table"), Qt::CaseInsensitive))
                 throw Error(QStringLiteral("Die Datei \"%1\" ist keine Datenbank dieses Programms: "
-                                           "die Tabelle VERSION fehlt.")
-                                .arg(path));
-            throw Error(QStringLiteral("Die Datenbank \"%1\" kann nicht gelesen werden: %2").arg(path, why));
+                                           "die Tabelle VERSION fehlt. ")
+                                .arg(path)
+                            + otherDatabaseAdvice());
+            throw Error(databaseProblemText(path, why));
         }
         while (q.next())
             result.foundVersion = q.value(0).toString();
     }
 
     if (result.foundVersion == QLatin1String(previousDbVersion)) {
+        checkDatabaseUsable(path, result.foundVersion); // a damaged old file is not upgraded
         if (!QFileInfo(path).isWritable())
             throw Error(QStringLiteral("Die Datenbank \"%1\" ist schreibgeschützt und kann nicht auf Version %2 "
                                        "aktualisiert werden.")
@@ -167,6 +184,100 @@ VersionCheck prepareDatabase(const QString& path)
 {
     createDatabaseIfMissing(path);
     return checkAndUpgradeDatabase(path);
+}
+
+void checkDatabaseUsable(const QString& path, const QString& foundVersion)
+{
+    const QList<int> found = versionNumbers(foundVersion);
+    const QList<int> current = versionNumbers(QString::fromLatin1(currentDbVersion));
+    if (!found.isEmpty() && found > current)
+        throw Error(QStringLiteral("Die Datenbank \"%1\" hat die Version %2; dieses Programm kennt Datenbanken nur bis "
+                                   "zur Version %3. Damit an ihr nichts verändert wird, wird sie nicht geöffnet. "
+                                   "Bitte eine neuere Programmversion verwenden oder unter \"Datei\" → "
+                                   "\"Einstellungen\" eine andere Datenbank wählen.")
+                        .arg(path, foundVersion, QString::fromLatin1(currentDbVersion)));
+
+    const bool previous = foundVersion == QLatin1String(previousDbVersion);
+    ScopedConnection connection(path);
+    QSqlDatabase db = connection.db();
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!db.open())
+        throw Error(databaseProblemText(path, cause(db.lastError())));
+    for (const Table& t : tables()) {
+        QSqlQuery info(db);
+        if (!info.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(t.name)))
+            throw Error(databaseProblemText(path, cause(info.lastError())));
+        QStringList present;
+        while (info.next())
+            present << info.value(1).toString().toLower();
+        if (present.isEmpty())
+            throw Error(QStringLiteral("In der Datenbank \"%1\" fehlt die Tabelle %2. ").arg(path, t.name)
+                        + otherDatabaseAdvice());
+        QStringList missing;
+        for (const Column& c : t.columns)
+            if (!(previous && c.sinceV002) && !present.contains(c.name.toLower()))
+                missing << c.name;
+        if (!missing.isEmpty())
+            throw Error(QStringLiteral("In der Datenbank \"%1\" fehlen in der Tabelle %2 die Spalten: %3. ")
+                            .arg(path, t.name, missing.join(QStringLiteral(", ")))
+                        + otherDatabaseAdvice());
+    }
+}
+
+bool isDatabaseReadOnly(const QString& path)
+{
+    const QFileInfo file(path);
+    return !file.isWritable() || !QFileInfo(file.absolutePath()).isWritable();
+}
+
+QString otherDatabaseAdvice()
+{
+    return QStringLiteral("Bitte unter \"Datei\" → \"Einstellungen\" eine andere Datenbank wählen oder eine "
+                          "Datensicherung zurückspielen.");
+}
+
+QString readOnlyText(const QString& path)
+{
+    return QStringLiteral("Die Datenbank \"%1\" ist schreibgeschützt (die Datei oder ihr Ordner): Sie können die "
+                          "Daten ansehen, aber keine Änderung speichern. Bitte Schreibrechte für Datei und Ordner "
+                          "geben oder unter \"Datei\" → \"Einstellungen\" eine andere Datenbank wählen.")
+        .arg(path);
+}
+
+QString databaseProblemText(const QString& path, const QString& engineText)
+{
+    const QString known = knownDatabaseProblemText(path, engineText);
+    if (!known.isEmpty())
+        return known;
+    return QStringLiteral("Die Datenbank \"%1\" kann nicht benutzt werden (%2). ").arg(path, engineText)
+           + otherDatabaseAdvice();
+}
+
+QString knownDatabaseProblemText(const QString& path, const QString& engineText)
+{
+    const QString t = engineText.toLower();
+    if (t.contains(QLatin1String("file is not a database")) || t.contains(QLatin1String("file is encrypted")))
+        return QStringLiteral("Die Datei \"%1\" ist keine Datenbank dieses Programms oder sie ist beschädigt. ")
+                   .arg(path)
+               + otherDatabaseAdvice();
+    if (t.contains(QLatin1String("malformed")) || t.contains(QLatin1String("corrupt")))
+        return QStringLiteral("Die Datenbank \"%1\" ist beschädigt. ").arg(path) + otherDatabaseAdvice();
+    if (t.contains(QLatin1String("readonly")) || t.contains(QLatin1String("read-only")))
+        return readOnlyText(path);
+    if (t.contains(QLatin1String("no such table")) || t.contains(QLatin1String("no such column")))
+        return QStringLiteral("Die Datenbank \"%1\" ist unvollständig (%2). ").arg(path, engineText)
+               + otherDatabaseAdvice();
+    if (t.contains(QLatin1String("locked")) || t.contains(QLatin1String("busy")))
+        return QStringLiteral("Die Datenbank \"%1\" wird gerade von einem anderen Programm benutzt. Bitte das "
+                              "andere Programm schließen und es noch einmal versuchen.")
+            .arg(path);
+    if (t.contains(QLatin1String("disk is full")) || t.contains(QLatin1String("database or disk is full")))
+        return QStringLiteral("Auf dem Datenträger der Datenbank \"%1\" ist kein Platz mehr. Bitte Platz schaffen "
+                              "und es noch einmal versuchen.")
+            .arg(path);
+    if (t.contains(QLatin1String("unable to open")))
+        return QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden. ").arg(path) + otherDatabaseAdvice();
+    return {};
 }
 
 QString versionStatusText(const QString& programVersion, const QString& dbVersion)

@@ -1,9 +1,11 @@
 #include "connection.h"
 
 #include "app/error.h"
+#include "store/database.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 
 namespace qenta::ui {
 
@@ -16,9 +18,12 @@ void openConnection(const QString& path, const QString& name)
     db.setDatabaseName(path);
     if (!db.open()) {
         const QSqlError e = db.lastError();
-        throw Error(QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden: %2")
-                        .arg(path, e.databaseText().isEmpty() ? e.text() : e.databaseText()));
+        throw Error(store::databaseProblemText(path, e.databaseText().isEmpty() ? e.text() : e.databaseText()));
     }
+    // Every commit reaches the disk before it returns (the rollback journal stays in the file's
+    // own mode, "delete" for every file this program makes): a stored row survives a crash and a
+    // power cut. Said here rather than left to how SQLite was built.
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = FULL"));
 }
 
 void closeConnection(const QString& name)

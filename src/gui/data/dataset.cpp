@@ -1,6 +1,7 @@
 #include "dataset.h"
 
 #include "app/error.h"
+#include "store/database.h"
 #include "store/schema.h"
 
 #include <QRegularExpression>
@@ -21,9 +22,14 @@ struct Dataset::Record
 
 namespace {
 
-Error databaseError(const QSqlError& e)
+// A problem of the file itself (damaged, read-only, a table missing) is said in German with what
+// to do; any other error keeps the database's own text.
+Error databaseError(const QSqlError& e, const QSqlDatabase& db)
 {
     const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    const QString known = store::knownDatabaseProblemText(db.databaseName(), text);
+    if (!known.isEmpty())
+        return Error(known);
     return Error(text.isEmpty() ? QStringLiteral("Unbekannter Datenbankfehler") : text);
 }
 
@@ -50,11 +56,11 @@ QSqlQuery prepared(const QSqlDatabase& db, const QString& sql, const QVariantLis
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw databaseError(q.lastError());
+        throw databaseError(q.lastError(), db);
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())
-        throw databaseError(q.lastError());
+        throw databaseError(q.lastError(), db);
     return q;
 }
 
@@ -122,8 +128,9 @@ Dataset::Rows Dataset::readRows() const
     if (!db.isValid() || !db.isOpen())
         throw Error(QStringLiteral("Die Datenbankverbindung \"%1\" ist nicht geöffnet.").arg(m_connectionName));
 
-    // "Select * from T ..." on a table with BLOB columns reads those on demand: the exam list
-    // would otherwise copy every map picture of every exam when it opens.
+    // "Select * from T ..." on a table with BLOB columns reads those (and the columns after them)
+    // on demand, row by row: the exam list would otherwise copy every map picture of every exam
+    // when it opens.
     Rows rows;
     QString sql = m_sql;
     QStringList lazy;
@@ -137,11 +144,15 @@ Dataset::Rows Dataset::readRows() const
         QStringList all;
         QStringList direct;
         bool hasId = false;
+        // SQLite stores a row's columns in order: every column after a BLOB is reached only by
+        // walking the BLOB's overflow pages, so those are read on demand as well.
+        bool afterBlob = false;
         while (info.next()) {
             const QString name = info.value(1).toString();
             all << name;
             hasId = hasId || name.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0;
-            if (info.value(2).toString().compare(QLatin1String("BLOB"), Qt::CaseInsensitive) == 0)
+            afterBlob = afterBlob || info.value(2).toString().compare(QLatin1String("BLOB"), Qt::CaseInsensitive) == 0;
+            if (afterBlob)
                 lazy << name;
             else
                 direct << quoted(name);
@@ -180,7 +191,7 @@ Dataset::Rows Dataset::readRows() const
         rows.records.push_back(std::move(r));
     }
     if (q.lastError().isValid())
-        throw databaseError(q.lastError());
+        throw databaseError(q.lastError(), db);
     return rows;
 }
 

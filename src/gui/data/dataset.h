@@ -52,7 +52,8 @@ public:
 
     // The statement and its bound values. Setting it closes the dataset (see close()).
     // "Select * from T [where ...] [order by ...]" on a table with BLOB columns reads those
-    // columns of a row only when they are asked for.
+    // columns of a row, and every column stored after the first of them, only when one of them
+    // is asked for.
     void setSql(const QString& sql, const QVariantList& values = {});
     QString sql() const { return m_sql; }
     // The table that edits are written to (matched without regard to case against the schema,

@@ -52,6 +52,7 @@ void WindowLifecycle::checkdatenbank()
     if (m_beforeCheck)
         m_beforeCheck(store::settings().dbPath);
     const store::VersionCheck check = store::prepareDatabase(store::settings().dbPath);
+    store::checkDatabaseUsable(store::settings().dbPath, check.foundVersion);
     if (check.upgraded)
         Prompts::information(m_window, store::upgradeDoneText());
     m_dbVersion = check.foundVersion;
@@ -62,6 +63,13 @@ void WindowLifecycle::connectDatabase()
 {
     ZConnection1BeforeConnect();
     openConnection(m_path);
+    // A read-only file or folder: the data can be looked at, edits are not offered; said once.
+    const bool readOnly = store::isDatabaseReadOnly(m_path);
+    m_exams->setReadOnly(readOnly);
+    m_entries->setReadOnly(readOnly);
+    if (readOnly && m_readOnlyShown != m_path)
+        Prompts::information(m_window, store::readOnlyText(m_path));
+    m_readOnlyShown = readOnly ? m_path : QString();
 }
 
 void WindowLifecycle::closeDatabase()

@@ -80,6 +80,7 @@ private:
     QString m_path;
     QString m_startError;
     std::function<void(const QString&)> m_beforeCheck;
+    QString m_readOnlyShown; // the read-only database already announced
 };
 
 } // namespace qenta::ui

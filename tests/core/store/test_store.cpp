@@ -249,7 +249,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("message");
         QTest::newRow("empty file") << QByteArray() << "keine Datenbank dieses Programms";
-        QTest::newRow("not sqlite") << QByteArray("Dies ist kein SQLite.\n").repeated(100) << "kann nicht gelesen werden";
+        QTest::newRow("not sqlite") << QByteArray("Dies ist kein SQLite.\n").repeated(100) << "keine Datenbank dieses Programms oder sie ist beschädigt";
     }
     void foreignFilesAreNeverTouched()
     {

@@ -379,6 +379,7 @@ private Q_SLOTS:
             setup.setValue("pruefung", title);
             setup.setValue("karte", QByteArray("bild ") + title);
             setup.setValue("mitteilung", QString("Text für ") + title);
+            setup.setValue("pruefungart", QString("JP"));
         }
         setup.post();
         setup.exec("update PRUEFUNGEN set tmailtext = null where pruefung = 'C'");
@@ -405,6 +406,21 @@ private Q_SLOTS:
         lazy.setFilter("karte", "*C");
         QCOMPARE(lazy.recordCount(), 1);
         QCOMPARE(lazy.text("mitteilung"), QString("Text für C"));
+
+        // A column stored after the picture is read on demand as well; changed on a row not yet
+        // read whole, it is stored and the row's other values stay.
+        Dataset fresh;
+        fresh.setSql("Select * from PRUEFUNGEN order by pruefung");
+        fresh.setTable("PRUEFUNGEN");
+        fresh.open();
+        fresh.last();
+        QCOMPARE(fresh.text("pruefung"), QString("C"));
+        fresh.setValue("pruefungart", "ZS");
+        fresh.post();
+        QCOMPARE(sqlValue("select pruefungart from PRUEFUNGEN where pruefung = 'C'").toString(), QString("ZS"));
+        QCOMPARE(sqlValue("select karte from PRUEFUNGEN where pruefung = 'C'").toByteArray(), QByteArray("bild C"));
+        QCOMPARE(fresh.text("karte"), QString("bild C"));
+        QCOMPARE(fresh.text("mitteilung"), QString("Text für C"));
     }
 
     void integerColumnsTakeNumbersOrNothing()
