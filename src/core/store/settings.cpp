@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <functional>
+
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
@@ -62,7 +64,11 @@ Settings readSettingsFile(const QString& path, const QString& passphrase)
     return values;
 }
 
-void writeSettingsFile(const QString& path, const Settings& values, const QString& passphrase)
+namespace {
+
+// Loads the file (keeping every line the program does not own), lets change set values, writes it
+// back. A file that cannot be read is never overwritten.
+void updateIniFile(const QString& path, const std::function<void(CSimpleIniA&)>& change)
 {
     CSimpleIniA ini(true);
     ini.SetSpaces(false);
@@ -70,12 +76,21 @@ void writeSettingsFile(const QString& path, const Settings& values, const QStrin
         throw Error(QStringLiteral("Die Einstellungsdatei \"%1\" kann nicht gelesen werden; "
                                    "sie wurde nicht überschrieben.")
                         .arg(path));
-    Settings stored = values;
-    stored.password = encryptPassword(values.password, passphrase);
-    for (const Key& k : keys)
-        ini.SetValue(k.section, k.key, (stored.*k.field).toUtf8().constData());
+    change(ini);
     if (ini.SaveFile(localPath(path).constData(), false) < 0)
         throw Error(QStringLiteral("Die Einstellungsdatei \"%1\" kann nicht geschrieben werden.").arg(path));
+}
+
+} // namespace
+
+void writeSettingsFile(const QString& path, const Settings& values, const QString& passphrase)
+{
+    Settings stored = values;
+    stored.password = encryptPassword(values.password, passphrase);
+    updateIniFile(path, [&stored](CSimpleIniA& ini) {
+        for (const Key& k : keys)
+            ini.SetValue(k.section, k.key, (stored.*k.field).toUtf8().constData());
+    });
 }
 
 QString readIniValue(const char* section, const char* key)
@@ -89,16 +104,8 @@ QString readIniValue(const char* section, const char* key)
 
 void writeIniValue(const char* section, const char* key, const QString& value)
 {
-    const QString path = settingsFilePath();
-    CSimpleIniA ini(true);
-    ini.SetSpaces(false);
-    if (QFileInfo::exists(path) && ini.LoadFile(localPath(path).constData()) < 0)
-        throw Error(QStringLiteral("Die Einstellungsdatei \"%1\" kann nicht gelesen werden; "
-                                   "sie wurde nicht überschrieben.")
-                        .arg(path));
-    ini.SetValue(section, key, value.toUtf8().constData());
-    if (ini.SaveFile(localPath(path).constData(), false) < 0)
-        throw Error(QStringLiteral("Die Einstellungsdatei \"%1\" kann nicht geschrieben werden.").arg(path));
+    updateIniFile(settingsFilePath(),
+                  [&](CSimpleIniA& ini) { ini.SetValue(section, key, value.toUtf8().constData()); });
 }
 
 void loadSettings()
