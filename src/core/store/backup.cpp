@@ -79,6 +79,17 @@ bool hasSqliteHeader(const QString& path)
     return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
+// True when SQLite finds the file damaged (quick_check not "ok", or not readable as a database).
+bool isDamaged(const QString& path)
+{
+    ScopedConnection connection(path, true);
+    QSqlDatabase db = connection.db();
+    if (!db.open())
+        return true;
+    QSqlQuery q(db);
+    return !q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next() || q.value(0).toString() != QLatin1String("ok");
+}
+
 QString notOurs(const QString& path, const QString& why)
 {
     return QStringLiteral("Die Datei \"%1\" ist keine Datenbank dieses Programms: %2").arg(path, why);
@@ -160,7 +171,14 @@ QString makeDailyBackup(const QString& dbPath, const QDate& day)
     const QString target = QDir(folder).filePath(dailyBackupName(dbPath, day));
     if (QFileInfo::exists(target))
         return {};
-    writeBackup(dbPath, target);
+    try {
+        writeBackup(dbPath, target);
+    } catch (const Error&) {
+        // A damaged database holds nothing consistent to copy; opening it reports the damage.
+        if (isDamaged(dbPath))
+            return {};
+        throw;
+    }
     const QStringList names = QDir(folder).entryList(QDir::Files);
     for (const QString& name : dailyBackupsToRemove(dbPath, names, dailyBackupsKept))
         QFile::remove(QDir(folder).filePath(name));

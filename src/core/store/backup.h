@@ -27,8 +27,8 @@ QString dailyBackupName(const QString& dbPath, const QDate& day);
 // keep (newest by the date in the name); other files are never listed.
 QStringList dailyBackupsToRemove(const QString& dbPath, const QStringList& names, int keep);
 inline constexpr int dailyBackupsKept = 14;
-// Makes the copy of day unless it exists or the database file does not (or is no SQLite file, which
-// the opening of the database reports), then removes the copies
+// Makes the copy of day unless it exists or the database file does not (or is no SQLite file or a
+// damaged one, which the opening of the database reports), then removes the copies
 // beyond the newest dailyBackupsKept. Returns the path of the new copy, or an empty text.
 QString makeDailyBackup(const QString& dbPath, const QDate& day);
 
