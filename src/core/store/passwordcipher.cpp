@@ -2,6 +2,8 @@
 
 #include "app/error.h"
 
+#include <QStringDecoder>
+
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
@@ -102,7 +104,9 @@ QString decryptPassword(const QString& stored, const QString& passphrase)
 {
     if (stored.isEmpty())
         return {};
-    return QString::fromUtf8(rc4(sha1(passphrase.toUtf8()), base64DecodeWholeGroups(stored.toLatin1())));
+    // Every character comes back, a leading U+FEFF too (fromUtf8 would take it for a byte order mark).
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return utf8(rc4(sha1(passphrase.toUtf8()), base64DecodeWholeGroups(stored.toLatin1())));
 }
 
 } // namespace qenta::store
