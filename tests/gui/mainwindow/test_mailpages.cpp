@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -240,7 +241,10 @@ private slots:
         const QJsonObject summary = SmtpPeer::summarize(lastEml());
         QCOMPARE(summary.value(u"subject"_s).toString(), u"Einladung JP in Groß Süstedt am 12.04.2025"_s);
         QCOMPARE(summary.value(u"to"_s).toString().contains(senderAddress), true);
-        QVERIFY(!summary.value(u"raw_headers"_s).toString().contains(u"Bcc"_s, Qt::CaseInsensitive));
+        // No Bcc header line (the random Message-ID may well hold the letters "bcc").
+        QVERIFY(!summary.value(u"raw_headers"_s)
+                     .toString()
+                     .contains(QRegularExpression(u"(^|\n)bcc:"_s, QRegularExpression::CaseInsensitiveOption)));
         QCOMPARE(fileNames(summary), (QStringList{u"Einladung_JP_Groß_Süstedt_12_04_2025.pdf"_s, u"ZSO.pdf"_s,
                                                    u"FCI_339.pdf"_s, u"Anfahrt Süd.pdf"_s}));
         const QJsonObject text = summary.value(u"parts"_s).toArray().first().toObject();
