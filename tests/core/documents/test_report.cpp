@@ -2,13 +2,16 @@
 #include "app/error.h"
 #include "documents/documentrules.h"
 #include "documents/report.h"
+#include "payment/girocode.h"
 #include "sampledata.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QPdfDocument>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -82,6 +85,8 @@ class TestReport : public QObject
     void shippedTemplates_data();
     void shippedTemplates();
     void readmeExample();
+    void paymentCodeOnInvitation_data();
+    void paymentCodeOnInvitation();
 };
 
 void TestReport::initTestCase()
@@ -226,11 +231,11 @@ void TestReport::groupNameAndUnknownNames()
 
 void TestReport::pictureHookByObjectName()
 {
-    const QByteArray stored = sampledata::mapPicture();
+    const ReportRow stored{{u"karte"_s, sampledata::mapPicture()}};
     QVERIFY(!examPicture(u"karte"_s, stored).isNull());
     QVERIFY(examPicture(u"Karte"_s, stored).isNull());
     QVERIFY(examPicture(u"karte "_s, stored).isNull());
-    QVERIFY(examPicture(u"karte"_s, QByteArray()).isNull());
+    QVERIFY(examPicture(u"karte"_s, ReportRow{{u"karte"_s, QByteArray()}}).isNull());
 
     // The engine asks the hook for each picture object before it is output; the picture is drawn.
     Report report;
@@ -271,7 +276,7 @@ void TestReport::noMapPictureIsNoError()
     Report report;
     report.loadFromFile(QStringLiteral(QENTA_REPORTS_DIR "/Einladung_JP.lrf"));
     report.setSources({examRecordSource(exam), entriesSource(sampledata::entries(3))});
-    report.setPictureHook([&](const QString& name) { return examPicture(name, exam.value(u"karte"_s).toByteArray()); });
+    report.setPictureHook([&](const QString& name) { return examPicture(name, exam); });
     QVERIFY2(report.prepare(), qPrintable(report.errorText()));
     const QString text = pdfPages(report.pdfData()).join(u'\n');
     QVERIFY(text.contains(u"Aaron vom Eichwald"_s));
@@ -462,7 +467,7 @@ void TestReport::shippedTemplates()
         report.setSources(
             {examRecordSource(exam),
              entriesSource(sampledata::entries(empty ? 0 : file.startsWith(u"Einladung"_s) ? 12 : 60))});
-    report.setPictureHook([&](const QString& name) { return examPicture(name, exam.value(u"karte"_s).toByteArray()); });
+    report.setPictureHook([&](const QString& name) { return examPicture(name, exam); });
     QVERIFY2(report.prepare(), qPrintable(report.errorText()));
     const QByteArray pdf = report.pdfData();
     const QString keep = qEnvironmentVariable("QENTA_KEEP_PDF");
@@ -497,6 +502,61 @@ void TestReport::readmeExample()
     QVERIFY2(pdf.contains(u"LG Nord: Frühjahrsprüfung 2025"_s) && pdf.contains(u"Cäsar aus dem Werratal"_s)
                  && pdf.contains(u"Seite 1 von 1"_s),
              qPrintable(pdf));
+}
+
+
+// The invitation carries the payment code beside the bank details: rendered like a printout
+// (pdftoppm of poppler-utils) and read back by a QR reader (zbarimg of zbar-tools), it gives
+// exactly the payload of the exam. Without a valid IBAN there is no code and no error.
+void TestReport::paymentCodeOnInvitation_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("iban");
+    QTest::addColumn<bool>("coded");
+    QTest::newRow("JP") << u"JP"_s << u"DE12500105170648489890"_s << true;
+    QTest::newRow("WT, IBAN in blocks") << u"WT"_s << u"DE12 5001 0517 0648 4898 90"_s << true;
+    QTest::newRow("check digits wrong") << u"JP"_s << u"DE13500105170648489890"_s << false;
+}
+
+void TestReport::paymentCodeOnInvitation()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, iban);
+    QFETCH(bool, coded);
+    const QString pdftoppm = QStandardPaths::findExecutable(u"pdftoppm"_s);
+    const QString zbarimg = QStandardPaths::findExecutable(u"zbarimg"_s);
+    QVERIFY2(!pdftoppm.isEmpty() && !zbarimg.isEmpty(), "pdftoppm (poppler-utils) and zbarimg (zbar-tools) are needed");
+
+    ReportRow exam = sampledata::exam(type);
+    exam.insert(u"miban"_s, iban);
+    Report report;
+    report.loadFromFile(QStringLiteral(QENTA_REPORTS_DIR "/") + invitationTemplate(type).mid(8));
+    report.setSources({examRecordSource(exam), entriesSource(sampledata::entries(3))});
+    report.setPictureHook([&](const QString& name) { return examPicture(name, exam); });
+    QVERIFY2(report.prepare(), qPrintable(report.errorText()));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"einladung.pdf"_s);
+    report.exportPdf(pdf);
+    // The bank details are there either way.
+    QVERIFY(pdfFilePages(pdf).value(0).contains(u"IBAN "_s + ibanBlocks(iban)));
+
+    QProcess render;
+    render.start(pdftoppm, {u"-r"_s, u"200"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, u"-png"_s, pdf, dir.filePath(u"seite"_s)});
+    QVERIFY(render.waitForFinished(60000));
+    QCOMPARE(render.exitCode(), 0);
+    const QStringList pngs = QDir(dir.path()).entryList({u"seite*.png"_s});
+    QCOMPARE(pngs.size(), 1);
+    QProcess zbar;
+    zbar.start(zbarimg, {u"-q"_s, u"--raw"_s, u"-Sbinary"_s, dir.filePath(pngs.first())});
+    QVERIFY(zbar.waitForFinished(60000));
+    if (!coded) {
+        QCOMPARE(zbar.exitCode(), 4); // zbarimg: no code found
+        return;
+    }
+    QCOMPARE(zbar.exitCode(), 0);
+    const QByteArray expected = qenta::payment::girocodePayload(qenta::payment::girocodeInputFromExam(exam));
+    QVERIFY(expected.startsWith("BCD\n002\n1\nSCT\n"));
+    QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()), QString::fromUtf8(expected));
 }
 
 QTEST_MAIN(TestReport)
