@@ -95,6 +95,35 @@ QString notOurs(const QString& path, const QString& why)
     return QStringLiteral("Die Datei \"%1\" ist keine Datenbank dieses Programms: %2").arg(path, why);
 }
 
+// The reason SQLite gives for a file it cannot read, as a German sentence about the chosen file;
+// SQLite's own words only where nothing better is known.
+QString unreadableFileText(const QString& path, const QString& engineText)
+{
+    const QString t = engineText.toLower();
+    if (t.contains(QLatin1String("file is not a database")) || t.contains(QLatin1String("file is encrypted")))
+        return QStringLiteral("Die Datei \"%1\" ist keine Datenbank dieses Programms oder sie ist beschädigt.")
+            .arg(path);
+    if (t.contains(QLatin1String("malformed")) || t.contains(QLatin1String("corrupt")))
+        return QStringLiteral("Die Datei \"%1\" ist beschädigt.").arg(path);
+    if (t.contains(QLatin1String("locked")) || t.contains(QLatin1String("busy")))
+        return QStringLiteral("Die Datei \"%1\" wird gerade von einem anderen Programm benutzt.").arg(path);
+    if (t.contains(QLatin1String("unable to open")))
+        return QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden.").arg(path);
+    return QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden (SQLite meldet: %2).").arg(path, engineText);
+}
+
+// The column names of a table of the file, lower case; empty when there is no such table.
+QStringList columnsOf(QSqlDatabase& db, const QString& table)
+{
+    QSqlQuery q(db);
+    QStringList names;
+    // The table names are the program's own constants, never text from the file.
+    if (q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)))
+        while (q.next())
+            names << q.value(1).toString().toLower();
+    return names;
+}
+
 } // namespace
 
 QString backupFileName(const QDateTime& at)
@@ -201,24 +230,25 @@ QString checkBackupFile(const QString& path)
     ScopedConnection connection(path, true);
     QSqlDatabase db = connection.db();
     if (!db.open())
-        throw Error(QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: %2").arg(path, sqlCause(db.lastError())));
+        throw Error(unreadableFileText(path, sqlCause(db.lastError())));
 
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA integrity_check")))
-        throw Error(QStringLiteral("Die Datei \"%1\" ist beschädigt: %2").arg(path, sqlCause(q.lastError())));
+        throw Error(unreadableFileText(path, sqlCause(q.lastError())));
     QStringList problems;
     while (q.next())
         problems << q.value(0).toString();
     if (problems != QStringList{QStringLiteral("ok")})
-        throw Error(QStringLiteral("Die Datei \"%1\" ist beschädigt: %2")
-                        .arg(path, problems.isEmpty() ? QStringLiteral("Die Prüfung lieferte kein Ergebnis.")
-                                                      : problems.first()));
+        throw Error(QStringLiteral("Die Datei \"%1\" ist beschädigt: die Prüfung der Datenbank hat Fehler gefunden.")
+                        .arg(path));
 
     if (!q.exec(QStringLiteral("select dbversion from VERSION"))) {
         const QString why = sqlCause(q.lastError());
-        throw Error(notOurs(path, why.contains(QStringLiteral("no such table"), Qt::CaseInsensitive)
+        if (!why.contains(QStringLiteral("no such"), Qt::CaseInsensitive))
+            throw Error(unreadableFileText(path, why));
+        throw Error(notOurs(path, columnsOf(db, QStringLiteral("VERSION")).isEmpty()
                                       ? QStringLiteral("die Tabelle VERSION fehlt.")
-                                      : why));
+                                      : QStringLiteral("in der Tabelle VERSION fehlt die Spalte dbversion.")));
     }
     QString version;
     while (q.next())
@@ -235,8 +265,22 @@ QString checkBackupFile(const QString& path)
         for (const Column& c : t.columns)
             if (!previous || !c.sinceV002)
                 columns << c.name;
+        const QStringList present = columnsOf(db, t.name);
+        if (present.isEmpty())
+            throw Error(notOurs(path, QStringLiteral("die Tabelle %1 fehlt.").arg(t.name)));
+        QStringList missing;
+        for (const QString& c : std::as_const(columns))
+            if (!present.contains(c.toLower()))
+                missing << c;
+        if (!missing.isEmpty())
+            throw Error(notOurs(path, QStringLiteral("in der Tabelle %1 %2 %3.")
+                                          .arg(t.name,
+                                               missing.size() == 1 ? QStringLiteral("fehlt die Spalte")
+                                                                   : QStringLiteral("fehlen die Spalten"),
+                                               missing.join(QStringLiteral(", ")))));
+        // Whatever else keeps the columns from being read (a view that fails, for instance).
         if (!q.exec(QStringLiteral("select %1 from %2 limit 0").arg(columns.join(u','), t.name)))
-            throw Error(notOurs(path, sqlCause(q.lastError())));
+            throw Error(unreadableFileText(path, sqlCause(q.lastError())));
     }
     return version;
 }

@@ -224,7 +224,9 @@ private slots:
         QTest::newRow("other program") << u"other"_s << u"keine Datenbank dieses Programms: die Tabelle VERSION fehlt"_s;
         QTest::newRow("no version row") << u"norow"_s << u"nennt keine Version"_s;
         QTest::newRow("unknown version") << u"unknown"_s << u"Datenbankversion \"0.0.9\""_s;
-        QTest::newRow("tables missing") << u"versiononly"_s << u"keine Datenbank dieses Programms: no such table"_s;
+        QTest::newRow("tables missing") << u"versiononly"_s << u"keine Datenbank dieses Programms: die Tabelle HUNDE fehlt."_s;
+        QTest::newRow("column missing") << u"nocolumn"_s
+                                        << u"keine Datenbank dieses Programms: in der Tabelle PRUEFUNGEN fehlt die Spalte karte."_s;
         QTest::newRow("corrupt") << u"corrupt"_s << u"ist beschädigt"_s;
         QTest::newRow("missing") << u"missing"_s << u"existiert nicht"_s;
     }
@@ -250,7 +252,10 @@ private slots:
                 run(file, {u"insert into VERSION values ('0.0.9')"_s});
         } else if (kind == u"versiononly")
             run(file, {u"create table VERSION (dbversion VARCHAR(10))"_s, u"insert into VERSION values ('0.0.2')"_s});
-        else if (kind == u"corrupt")
+        else if (kind == u"nocolumn") {
+            store::createDatabaseIfMissing(file);
+            run(file, {u"alter table PRUEFUNGEN drop column karte"_s});
+        } else if (kind == u"corrupt")
             makeCorrupt(file);
 
         const QByteArray before = bytes(file);
@@ -262,6 +267,9 @@ private slots:
             outcome = e.text();
         }
         QVERIFY2(outcome == result || (result.size() > 5 && outcome.contains(result)), qPrintable(outcome));
+        // German only: none of SQLite's English words in what the user reads.
+        for (const char* english : {"no such", "malformed", "not a database", "***", "Page "})
+            QVERIFY2(!outcome.contains(QLatin1String(english)), qPrintable(outcome));
         QCOMPARE(bytes(file), before); // only read
     }
 
