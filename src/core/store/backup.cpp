@@ -60,9 +60,9 @@ bool renameOver(const QString& from, const QString& to, QString* why)
 }
 
 // SQLite writes a consistent copy of source into the new file copy. Throws the cause.
-void vacuumInto(const QString& source, const QString& copy)
+void vacuumInto(const QString& source, const QString& copy, ScopedConnection::Access access)
 {
-    ScopedConnection connection(source, true);
+    ScopedConnection connection(source, access);
     QSqlDatabase db = connection.db();
     if (!db.open())
         throw Error(sqlCause(db.lastError()));
@@ -146,7 +146,7 @@ void writeBackup(const QString& source, const QString& target)
 
     const QString copy = besideTarget(target);
     try {
-        vacuumInto(source, copy);
+        vacuumInto(source, copy, ScopedConnection::Access::ReadOnly);
         syncFile(copy);
         QString why;
         if (!renameOver(copy, target, &why))
@@ -227,7 +227,7 @@ QString checkBackupFile(const QString& path)
             throw Error(QStringLiteral("Die Datei \"%1\" ist keine SQLite-Datenbank.").arg(path));
     }
 
-    ScopedConnection connection(path, true);
+    ScopedConnection connection(path, ScopedConnection::Access::ForeignFile);
     QSqlDatabase db = connection.db();
     if (!db.open())
         throw Error(unreadableFileText(path, sqlCause(db.lastError())));
@@ -303,7 +303,7 @@ PreparedRestore prepareRestore(const QString& backup, const QString& dbPath)
     prepared.copyPath = besideTarget(dbPath);
     try {
         try {
-            vacuumInto(backup, prepared.copyPath);
+            vacuumInto(backup, prepared.copyPath, ScopedConnection::Access::ForeignFile);
         } catch (const Error& e) {
             throw Error(QStringLiteral("Die Datei \"%1\" konnte nicht kopiert werden: %2").arg(backup, e.text()));
         }

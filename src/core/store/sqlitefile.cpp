@@ -1,8 +1,10 @@
 #include "sqlitefile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QUrl>
 #include <QUuid>
 
 #ifdef Q_OS_UNIX
@@ -13,11 +15,25 @@
 namespace qenta::store {
 
 ScopedConnection::ScopedConnection(const QString& path, bool readOnly)
+    : ScopedConnection(path, readOnly ? Access::ReadOnly : Access::ReadWrite)
+{
+}
+
+ScopedConnection::ScopedConnection(const QString& path, Access access)
     : m_name(QStringLiteral("ZConnection2-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    // A file with a "-wal" beside it holds part of its content there: it is read the usual way.
+    if (access == Access::ForeignFile && !QFileInfo::exists(path + QStringLiteral("-wal"))) {
+        // "immutable": no locks, no journal or shared-memory files; the path percent-encoded, so
+        // "?" or "#" in a folder name stay part of the name.
+        db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
+                           + QStringLiteral("?immutable=1"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        return;
+    }
     db.setDatabaseName(path);
-    if (readOnly)
+    if (access != Access::ReadWrite)
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
 }
 

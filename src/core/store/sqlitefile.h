@@ -11,7 +11,15 @@ namespace qenta::store {
 class ScopedConnection
 {
 public:
+    enum class Access {
+        ReadWrite,
+        ReadOnly,
+        // Only read, and nothing written beside the file either: a file someone chose, which may
+        // be in another program's WAL mode (read-only SQLite would leave "-wal" and "-shm" files).
+        ForeignFile,
+    };
     explicit ScopedConnection(const QString& path, bool readOnly = false);
+    ScopedConnection(const QString& path, Access access);
     ~ScopedConnection();
     ScopedConnection(const ScopedConnection&) = delete;
     ScopedConnection& operator=(const ScopedConnection&) = delete;

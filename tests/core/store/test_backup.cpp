@@ -219,6 +219,8 @@ private slots:
         QTest::addColumn<QString>("result"); // the version, or a part of the error text
         QTest::newRow("current") << u"current"_s << u"0.0.2"_s;
         QTest::newRow("previous") << u"previous"_s << u"0.0.1"_s;
+        QTest::newRow("WAL mode, nothing left beside it") << u"wal"_s << u"0.0.2"_s;
+        QTest::newRow("folder name with # ? %") << u"odd folder"_s << u"0.0.2"_s;
         QTest::newRow("text file") << u"text"_s << u"ist keine SQLite-Datenbank"_s;
         QTest::newRow("empty file") << u"empty"_s << u"ist keine SQLite-Datenbank"_s;
         QTest::newRow("other program") << u"other"_s << u"keine Datenbank dieses Programms: die Tabelle VERSION fehlt"_s;
@@ -234,9 +236,18 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QString, result);
-        const QString file = m_folder + u"/wahl.db"_s;
-        if (kind == u"current")
+        QString file = m_folder + u"/wahl.db"_s;
+        if (kind == u"odd folder") {
+            file = m_folder + u"/Stand #2 ?neu 100%/wahl.db"_s;
+            QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        }
+        if (kind == u"current" || kind == u"odd folder")
             store::createDatabaseIfMissing(file);
+        else if (kind == u"wal") {
+            store::createDatabaseIfMissing(file);
+            run(file, {u"PRAGMA journal_mode = WAL"_s});
+            QVERIFY(!QFile::exists(file + u"-wal"_s));
+        }
         else if (kind == u"previous")
             makeV001(file);
         else if (kind == u"text")
@@ -271,6 +282,7 @@ private slots:
         for (const char* english : {"no such", "malformed", "not a database", "***", "Page "})
             QVERIFY2(!outcome.contains(QLatin1String(english)), qPrintable(outcome));
         QCOMPARE(bytes(file), before); // only read
+        QVERIFY(!QFile::exists(file + u"-wal"_s) && !QFile::exists(file + u"-shm"_s));
     }
 
     // The chosen file is copied beside the database and a "0.0.1" copy upgraded there; the
