@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPdfDocument>
 #include <QProcess>
@@ -86,6 +87,8 @@ class TestReport : public QObject
     void shippedTemplates();
     void readmeExample();
     void paymentCodeOnInvitation_data();
+    void fillingIsBounded_data();
+    void fillingIsBounded();
     void paymentCodeOnInvitation();
 };
 
@@ -557,6 +560,37 @@ void TestReport::paymentCodeOnInvitation()
     const QByteArray expected = qenta::payment::girocodePayload(qenta::payment::girocodeInputFromExam(exam));
     QVERIFY(expected.startsWith("BCD\n002\n1\nSCT\n"));
     QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()), QString::fromUtf8(expected));
+}
+
+// A list section inside itself multiplies with every level; such a template ends with an error
+// in about a second instead of filling for hours. The same for sheer size.
+void TestReport::fillingIsBounded_data()
+{
+    QTest::addColumn<QString>("content");
+    const auto nested = [](int levels, const QString& inner) {
+        return u"{{#frDBDataSet2}}"_s.repeated(levels) + inner + u"{{/frDBDataSet2}}"_s.repeated(levels);
+    };
+    QTest::newRow("nested 40 levels") << nested(40, QString());
+    QTest::newRow("nested in the footer") << u"x\n<!-- Fuß -->\n"_s + nested(40, u"{{name}}"_s);
+    QTest::newRow("8 MB of text") << nested(11, u"<p>"_s + u"Wort "_s.repeated(800) + u"</p>"_s);
+}
+
+void TestReport::fillingIsBounded()
+{
+    QFETCH(QString, content);
+    Report report;
+    report.loadFromText(head + u"<!-- Inhalt -->\n"_s + content, u"Reports/Schleife.lrf"_s);
+    report.setSources({entriesSource(sampledata::entries(2))});
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!report.prepare());
+    QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(report.errorText().startsWith(u"Die Berichtsvorlage „Reports/Schleife.lrf“ ergibt beim Füllen zu viel Text."_s),
+             qPrintable(report.errorText()));
+    // A real report of many entries is not affected.
+    report.loadFromText(head + u"<!-- Inhalt -->\n{{#frDBDataSet2}}<p>{{name}} {{zbnr}}</p>{{/frDBDataSet2}}"_s, u"t"_s);
+    report.setSources({entriesSource(sampledata::entries(600))});
+    QVERIFY2(report.prepare(), qPrintable(report.errorText()));
 }
 
 QTEST_MAIN(TestReport)
