@@ -31,15 +31,6 @@ std::filesystem::path fsPath(const QString& path)
 #endif
 }
 
-// A file name beside target that no other file has; hidden, and of the form the store removes
-// when a creation was interrupted.
-QString besideTarget(const QString& target)
-{
-    const QFileInfo info(target);
-    return info.absoluteDir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".neu-")
-                                       + QUuid::createUuid().toString(QUuid::Id128).left(12));
-}
-
 void removeWithJournal(const QString& path)
 {
     QFile::remove(path);
@@ -144,7 +135,8 @@ void writeBackup(const QString& source, const QString& target)
     if (QFileInfo(source).canonicalFilePath() == info.canonicalFilePath())
         throw fail(QStringLiteral("Die Sicherung kann nicht die Datenbank selbst ersetzen."));
 
-    const QString copy = besideTarget(target);
+    removeStrayCopies(target);
+    const QString copy = copyBeside(target);
     try {
         vacuumInto(source, copy, ScopedConnection::Access::ReadOnly);
         syncFile(copy);
@@ -300,7 +292,8 @@ PreparedRestore prepareRestore(const QString& backup, const QString& dbPath)
     if (!target.absoluteDir().exists())
         throw Error(QStringLiteral("Der Ordner \"%1\" der Datenbank existiert nicht.")
                         .arg(QDir::toNativeSeparators(target.absolutePath())));
-    prepared.copyPath = besideTarget(dbPath);
+    removeStrayCopies(dbPath);
+    prepared.copyPath = copyBeside(dbPath);
     try {
         try {
             vacuumInto(backup, prepared.copyPath, ScopedConnection::Access::ForeignFile);

@@ -1,5 +1,7 @@
 #include "sqlitefile.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -50,6 +52,25 @@ ScopedConnection::~ScopedConnection()
 QSqlDatabase ScopedConnection::db() const
 {
     return QSqlDatabase::database(m_name, false);
+}
+
+QString copyBeside(const QString& target)
+{
+    const QFileInfo info(target);
+    return info.absoluteDir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".neu-")
+                                       + QUuid::createUuid().toString(QUuid::Id128).left(12));
+}
+
+void removeStrayCopies(const QString& target)
+{
+    const QFileInfo info(target);
+    const QDir dir = info.absoluteDir();
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const QFileInfoList strays = dir.entryInfoList({QStringLiteral(".") + info.fileName() + QStringLiteral(".neu-*")},
+                                                   QDir::Files | QDir::Hidden);
+    for (const QFileInfo& stray : strays)
+        if (stray.lastModified().toUTC() < before)
+            QFile::remove(stray.absoluteFilePath());
 }
 
 QString sqlCause(const QSqlError& e)

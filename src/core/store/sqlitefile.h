@@ -29,6 +29,13 @@ private:
     QString m_name;
 };
 
+// A new file name beside target that no other file has, hidden: ".<name>.neu-<random>". A
+// database is made complete there and then renamed over target.
+QString copyBeside(const QString& target);
+// Removes what an interrupted creation, backup or restore left beside target: its hidden copies
+// (and their journals) that nobody has touched for a minute.
+void removeStrayCopies(const QString& target);
+
 // The database's own text of an error, else Qt's.
 QString sqlCause(const QSqlError& e);
 

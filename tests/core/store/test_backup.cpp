@@ -287,6 +287,29 @@ private slots:
 
     // The chosen file is copied beside the database and a "0.0.1" copy upgraded there; the
     // database itself changes only by the rename.
+    // A restore or backup killed half-way leaves its hidden copy; the next one removes copies
+    // nobody touched for a minute (a fresh one may belong to a running operation).
+    void straysOfInterruptedCopiesRemoved()
+    {
+        store::createDatabaseIfMissing(m_db);
+        const QString chosen = m_folder + u"/wahl.db"_s;
+        store::createDatabaseIfMissing(chosen);
+        const QString old = m_folder + u"/.verein.db.neu-0123456789ab"_s;
+        const QString fresh = m_folder + u"/.verein.db.neu-ba9876543210"_s;
+        const QString other = m_folder + u"/.anderes.db.neu-0123456789ab"_s;
+        for (const QString& f : {old, fresh, other})
+            write(f, "halb");
+        for (const QString& f : {old, other}) {
+            QFile file(f);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime));
+        }
+        const store::PreparedRestore prepared = store::prepareRestore(chosen, m_db);
+        store::discardRestore(prepared);
+        QVERIFY(!QFile::exists(old));
+        QVERIFY(QFile::exists(fresh) && QFile::exists(other));
+    }
+
     void restoreOfAPreviousVersion()
     {
         store::createDatabaseIfMissing(m_db);
