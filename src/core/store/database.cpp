@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace qenta::store {
 
 namespace {
@@ -66,6 +68,33 @@ QList<int> versionNumbers(const QString& text)
     return numbers;
 }
 
+// Adds the program's indexes that a database of the current version lacks (one made by an older
+// program, restored from a backup, or upgraded). Only a file the program may write to is touched,
+// and only when the index is missing and its columns are there. An index is a help, not a need:
+// when it cannot be made (the file busy, damaged, the disk full) the program works without it and
+// the problem, if it is one, is reported where the data are used.
+void addMissingIndexes(QSqlDatabase& db, const QString& path)
+{
+    if (isDatabaseReadOnly(path))
+        return;
+    for (const Index& index : indexes()) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = ?"));
+        q.addBindValue(index.name);
+        if (!q.exec() || !q.next() || q.value(0).toInt() != 0)
+            continue;
+        if (!q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(index.table)))
+            continue;
+        QStringList present;
+        while (q.next())
+            present << q.value(1).toString().toLower();
+        const bool complete = std::all_of(index.columns.cbegin(), index.columns.cend(),
+                                          [&](const QString& c) { return present.contains(c.toLower()); });
+        if (complete)
+            q.exec(createIndexStatement(index));
+    }
+}
+
 } // namespace
 
 bool createDatabaseIfMissing(const QString& path)
@@ -90,6 +119,8 @@ bool createDatabaseIfMissing(const QString& path)
             QStringList statements;
             for (const Table& t : tables())
                 statements << createStatement(t);
+            for (const Index& index : indexes())
+                statements << createIndexStatement(index);
             execVersioned(db, statements, QStringLiteral("Insert into VERSION (dbversion) VALUES (?)"));
         }
         // Never replaces a file that appeared meanwhile.
@@ -158,6 +189,9 @@ VersionCheck checkAndUpgradeDatabase(const QString& path)
         result.foundVersion = QString::fromLatin1(currentDbVersion);
         result.upgraded = true;
     }
+    // Never in a database of another version: a newer one is not written to by this program.
+    if (result.foundVersion == QLatin1String(currentDbVersion))
+        addMissingIndexes(db, path);
     return result;
 }
 

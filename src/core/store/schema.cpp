@@ -182,6 +182,23 @@ QString createStatement(const Table& t, bool previousVersion)
            + QLatin1Char(')');
 }
 
+const QList<Index>& indexes()
+{
+    static const QList<Index> all{
+        {QStringLiteral("MELDUNGEN_pruefung"), QStringLiteral("MELDUNGEN"),
+         {QStringLiteral("pruefung")}}};
+    return all;
+}
+
+QString createIndexStatement(const Index& index)
+{
+    QStringList columns;
+    for (const QString& c : index.columns)
+        columns << QLatin1Char('"') + c + QLatin1Char('"');
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS \"") + index.name + QStringLiteral("\" ON \"") + index.table
+           + QStringLiteral("\" (") + columns.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
 QStringList upgradeStatements()
 {
     QStringList statements;

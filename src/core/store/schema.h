@@ -40,6 +40,23 @@ const QList<Table>& tables();
 // Table by name, matched without regard to letter case; nullptr if unknown.
 const Table* table(const QString& name);
 
+// An index the program keeps for its own statements. It is no part of the tables: a database
+// without it is complete and usable, only slower.
+struct Index
+{
+    QString name;
+    QString table;
+    QStringList columns;
+};
+
+// The indexes every database of the current version gets: MELDUNGEN (pruefung), for the entries
+// of one exam, their count, their addresses and their deletion with the exam. On this column alone
+// the entries of one exam still come in the order they were stored, as a statement without
+// "order by" has always listed them.
+const QList<Index>& indexes();
+// "CREATE INDEX IF NOT EXISTS ..." of one index.
+QString createIndexStatement(const Index& index);
+
 // CREATE TABLE statement of the current schema, or of the "0.0.1" schema (without the columns
 // the upgrade appends).
 QString createStatement(const Table& table, bool previousVersion = false);

@@ -107,6 +107,11 @@ void Dataset::setSql(const QString& sql, const QVariantList& values)
     m_sqlValues = values;
 }
 
+void Dataset::setEagerColumns(const QStringList& columns)
+{
+    m_eagerColumns = columns;
+}
+
 void Dataset::setTable(const QString& table)
 {
     m_table = table;
@@ -128,9 +133,9 @@ Dataset::Rows Dataset::readRows() const
     if (!db.isValid() || !db.isOpen())
         throw Error(QStringLiteral("Die Datenbankverbindung \"%1\" ist nicht geöffnet.").arg(m_connectionName));
 
-    // "Select * from T ..." on a table with BLOB columns reads those (and the columns after them)
-    // on demand, row by row: the exam list would otherwise copy every map picture of every exam
-    // when it opens.
+    // "Select * from T ..." on a table with BLOB columns reads those (and the columns after them),
+    // or every column but the eager ones, on demand, row by row: the exam list would otherwise
+    // copy every map picture of every exam when it opens.
     Rows rows;
     QString sql = m_sql;
     QStringList lazy;
@@ -150,12 +155,16 @@ Dataset::Rows Dataset::readRows() const
         while (info.next()) {
             const QString name = info.value(1).toString();
             all << name;
-            hasId = hasId || name.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0;
+            const bool isId = name.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0;
+            hasId = hasId || isId;
             afterBlob = afterBlob || info.value(2).toString().compare(QLatin1String("BLOB"), Qt::CaseInsensitive) == 0;
-            if (afterBlob)
-                lazy << name;
-            else
+            const bool eager = m_eagerColumns.isEmpty()
+                                   ? !afterBlob
+                                   : isId || m_eagerColumns.contains(name, Qt::CaseInsensitive);
+            if (eager)
                 direct << quoted(name);
+            else
+                lazy << name;
         }
         if (hasId && !lazy.isEmpty() && !direct.isEmpty()) {
             sql = m_sql.left(m.capturedStart(1)) + direct.join(QStringLiteral(", ")) + m_sql.mid(m.capturedEnd(1));
@@ -182,9 +191,12 @@ Dataset::Rows Dataset::readRows() const
     }
     const int n = int(rows.columns.size());
     const int read = int(target.size());
+    // A row whose other columns are still to be read holds only the columns up to the last one
+    // read (for the exam list: id, title, date); loading the rest makes it whole.
+    const int width = rows.lazyColumns.isEmpty() ? n : *std::max_element(target.cbegin(), target.cend()) + 1;
     while (q.next()) {
         auto r = std::make_unique<Record>();
-        r->values.resize(n);
+        r->values.resize(width);
         for (int i = 0; i < read; ++i)
             r->values[target[i]] = plain(q.value(i));
         r->blobsPending = !rows.lazyColumns.isEmpty();
@@ -197,7 +209,7 @@ Dataset::Rows Dataset::readRows() const
 
 const QVariant& Dataset::cell(Record* record, int column) const
 {
-    if (record->blobsPending && m_lazyColumns.contains(column))
+    if (record->blobsPending && m_lazy.testBit(column))
         loadBlobs(record);
     return record->values[column];
 }
@@ -214,6 +226,7 @@ void Dataset::loadBlobs(Record* record) const
                            QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
                                quoted(m_lazyTable) + QStringLiteral(" WHERE id = ?"),
                            {record->values[columnIndex(QStringLiteral("id"))]});
+    record->values.resize(m_columns.size());
     if (q.next()) // a row deleted meanwhile keeps null values
         for (int i = 0; i < m_lazyColumns.size(); ++i)
             record->values[m_lazyColumns[i]] = plain(q.value(i));
@@ -227,6 +240,9 @@ void Dataset::takeRows(Rows&& rows)
     m_columns = rows.columns;
     m_lazyTable = rows.lazyTable;
     m_lazyColumns = rows.lazyColumns;
+    m_lazy = QBitArray(int(m_columns.size()));
+    for (int c : std::as_const(m_lazyColumns))
+        m_lazy.setBit(c);
     m_columnIndex.clear();
     // Of two equal names (a join), the first one counts.
     for (int i = int(m_columns.size()) - 1; i >= 0; --i)

@@ -2,6 +2,7 @@
 
 #include "connection.h"
 
+#include <QBitArray>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -56,6 +57,10 @@ public:
     // is asked for.
     void setSql(const QString& sql, const QVariantList& values = {});
     QString sql() const { return m_sql; }
+    // With "Select * from T ...": the columns read for every row when the dataset opens (the id
+    // always); every other column of a row is read when one of them is first asked for. Empty, the
+    // default: the columns stored before the table's first BLOB. Takes effect at the next opening.
+    void setEagerColumns(const QStringList& columns);
     // The table that edits are written to (matched without regard to case against the schema,
     // which also gives the column defaults of new rows and the width limits of bound fields).
     void setTable(const QString& table);
@@ -199,6 +204,8 @@ private:
     QHash<QString, int> m_columnIndex; // lower-case name -> index
     QString m_lazyTable;
     QList<int> m_lazyColumns;
+    QBitArray m_lazy; // by column index: read on demand
+    QStringList m_eagerColumns;
     std::vector<std::unique_ptr<Record>> m_records; // all rows read, in statement order
     std::vector<Record*> m_visible;                 // rows passing the filter
     int m_current = -1;

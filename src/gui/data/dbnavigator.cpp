@@ -4,6 +4,9 @@
 #include "common/prompts.h"
 
 #include <QHBoxLayout>
+#include <QHash>
+#include <QIcon>
+#include <QPointer>
 #include <QStyle>
 #include <QToolButton>
 
@@ -34,6 +37,22 @@ const std::array<ButtonSpec, 10> specs{{
     {"nbRefresh", "\u21BB", noIcon, "Daten aktualisieren"},
 }};
 
+// The style's icons, loaded once per run: every window has a navigator, and loading the icon
+// files again for each one is a noticeable part of the start.
+QIcon standardIcon(QStyle* style, QStyle::StandardPixmap which)
+{
+    static QPointer<QStyle> loadedFor;
+    static QHash<int, QIcon> icons;
+    if (loadedFor != style) {
+        icons.clear();
+        loadedFor = style;
+    }
+    auto it = icons.find(int(which));
+    if (it == icons.end())
+        it = icons.insert(int(which), style->standardIcon(which));
+    return *it;
+}
+
 } // namespace
 
 DbNavigator::DbNavigator(QWidget* parent) : QWidget(parent)
@@ -46,7 +65,7 @@ DbNavigator::DbNavigator(QWidget* parent) : QWidget(parent)
         b->setObjectName(QString::fromLatin1(specs[i].objectName));
         b->setToolTip(QString::fromUtf8(specs[i].toolTip));
         if (specs[i].icon != noIcon)
-            b->setIcon(style()->standardIcon(specs[i].icon, nullptr, b));
+            b->setIcon(standardIcon(style(), specs[i].icon));
         else
             b->setText(QString::fromUtf8(specs[i].glyph));
         b->setFocusPolicy(Qt::NoFocus);

@@ -64,6 +64,8 @@ TForm1::TForm1(QWidget* parent)
     m_zquery1->setObjectName(QStringLiteral("ZQuery1"));
     m_zquery1->setSql(examListSql);
     m_zquery1->setTable(QStringLiteral("PRUEFUNGEN"));
+    // The list shows the title and date; an exam's other columns are read when it becomes current.
+    m_zquery1->setEagerColumns({QStringLiteral("id"), QStringLiteral("pruefung"), QStringLiteral("datum")});
     m_zquery2 = new Dataset(this);
     m_zquery2->setObjectName(QStringLiteral("ZQuery2"));
     m_zquery3 = new Dataset(this);

@@ -14,6 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <utility>
 
 namespace qenta::ui {
 
@@ -62,7 +65,17 @@ void WindowLifecycle::checkdatenbank()
 void WindowLifecycle::connectDatabase()
 {
     ZConnection1BeforeConnect();
+    openMainConnection();
+}
+
+void WindowLifecycle::openMainConnection()
+{
     openConnection(m_path);
+    applyReadOnly();
+}
+
+void WindowLifecycle::applyReadOnly()
+{
     // A read-only file or folder: the data can be looked at, edits are not offered; said once.
     const bool readOnly = store::isDatabaseReadOnly(m_path);
     m_exams->setReadOnly(readOnly);
@@ -103,7 +116,19 @@ void WindowLifecycle::openAtCreation()
     startStep([this] {
         connectDatabase();
         m_exams->open();
+        m_listState = dataState();
     });
+}
+
+QString WindowLifecycle::dataState() const
+{
+    QSqlQuery q(QSqlDatabase::database(QLatin1String(mainConnectionName), false));
+    if (!q.exec(QStringLiteral("select total_changes()")) || !q.next())
+        return {};
+    const QString changes = q.value(0).toString();
+    if (!q.exec(QStringLiteral("PRAGMA data_version")) || !q.next())
+        return {};
+    return changes + QLatin1Char('/') + q.value(0).toString();
 }
 
 void WindowLifecycle::showSettingsWindow()
@@ -124,16 +149,40 @@ void WindowLifecycle::FormShow()
             showSettingsWindow();
             store::saveSettings();
         }
-        if (isDatabaseOpen())
-            closeDatabase();
-        m_path = store::settings().dbPath;
-        connectDatabase();
+        // The exam list read while the window was made is kept when the connection is still on
+        // the configured database and nothing in the file has changed since: reopening would read
+        // the same rows again. The connection hook runs either way.
+        const QString listState = std::exchange(m_listState, QString());
+        const bool open = isDatabaseOpen() && m_exams->isActive();
+        const QString openPath = m_path;
+        if (open) {
+            try {
+                ZConnection1BeforeConnect();
+            } catch (...) {
+                closeDatabase();
+                throw;
+            }
+        }
+        if (open && m_path == openPath && !listState.isEmpty() && dataState() == listState) {
+            applyReadOnly();
+            if (m_exams->currentRow() > 0)
+                m_exams->first();
+        } else {
+            if (isDatabaseOpen())
+                closeDatabase();
+            if (open)
+                openMainConnection();
+            else {
+                m_path = store::settings().dbPath;
+                connectDatabase();
+            }
+            m_exams->open();
+        }
         setPathPanel();
         if (m_settingsWindow) {
             if (auto* edit = m_settingsWindow->findChild<QLineEdit*>(QStringLiteral("Edit1")))
                 edit->setText(m_path);
         }
-        m_exams->open();
     });
     m_startError.clear();
 }

@@ -65,6 +65,12 @@ private:
     void setPathPanel();
     void updateListEnabled();
     void openOnPath();
+    // Opens the main connection on m_path and offers edits only when the file can be written.
+    void openMainConnection();
+    void applyReadOnly();
+    // What the database held when the exam list was read: the changes made on the main connection
+    // and the data version that other connections' commits advance. Empty when it cannot be told.
+    QString dataState() const;
     // Runs a start-up step; an error is shown unless it is the one already shown during this start.
     void startStep(const std::function<void()>& step);
 
@@ -81,6 +87,7 @@ private:
     QString m_startError;
     std::function<void(const QString&)> m_beforeCheck;
     QString m_readOnlyShown; // the read-only database already announced
+    QString m_listState;     // dataState() when the exam list was opened at creation
 };
 
 } // namespace qenta::ui

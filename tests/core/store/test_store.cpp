@@ -1,4 +1,5 @@
 #include "app/error.h"
+#include "store/backup.h"
 #include "store/database.h"
 #include "store/schema.h"
 
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <unistd.h>
 
 using namespace qenta;
 
@@ -347,6 +350,79 @@ private Q_SLOTS:
     {
         QCOMPARE(store::versionStatusText("0.0.1.6", "0.0.2"), QString("Version: 0.0.1.6 DB-Version: 0.0.2     "));
         QCOMPARE(store::upgradeDoneText(), QString("DB-Version: 0.0.2 Update Datenbank erledigt !"));
+    }
+
+    // The index on the entries' exam: made with a new database, added to one that lacks it (an
+    // older program's, a restored backup, an upgraded one), never written into a file of another
+    // version; a file without it still passes every check.
+    void entriesIndex_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("new database") << "new" << true;
+        QTest::newRow("current version without it") << "without" << true;
+        QTest::newRow("upgraded from 0.0.1") << "v001" << true;
+        QTest::newRow("newer version") << "newer" << false;
+        QTest::newRow("unknown version text") << "odd" << false;
+    }
+    void entriesIndex()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, added);
+        const QString indexQuery = "select count(*) from sqlite_master where type = 'index' and name = 'MELDUNGEN_pruefung'";
+        if (kind == "v001") {
+            makeV001(m_path);
+        } else {
+            store::createDatabaseIfMissing(m_path);
+            if (kind != "new")
+                run(m_path, {"drop index MELDUNGEN_pruefung"});
+            if (kind == "newer")
+                run(m_path, {"update VERSION set dbversion = '9.9.9'"});
+            else if (kind == "odd")
+                run(m_path, {"update VERSION set dbversion = 'test'"});
+        }
+        if (kind != "new") {
+            QCOMPARE(column(m_path, indexQuery), QVariantList{0});
+            // A backup without the index is accepted for a restore.
+            if (kind == "without" || kind == "v001")
+                QVERIFY(!store::checkBackupFile(m_path).isEmpty());
+        }
+        QFile file(m_path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        const store::VersionCheck check = store::prepareDatabase(m_path);
+        QCOMPARE(column(m_path, indexQuery), QVariantList{added ? 1 : 0});
+        if (added) {
+            store::checkDatabaseUsable(m_path, check.foundVersion);
+            QCOMPARE(column(m_path, "select sql from sqlite_master where name = 'MELDUNGEN_pruefung'"),
+                     QVariantList{"CREATE INDEX \"MELDUNGEN_pruefung\" ON \"MELDUNGEN\" (\"pruefung\")"});
+            QCOMPARE(store::checkBackupFile(m_path), QString::fromLatin1(store::currentDbVersion));
+            // A second start finds it and writes nothing.
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray made = file.readAll();
+            file.close();
+            store::prepareDatabase(m_path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.readAll() == made);
+            file.close();
+        } else {
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.readAll() == before);
+        }
+    }
+
+    void entriesIndexNotMadeInReadOnlyFile()
+    {
+        if (::geteuid() == 0)
+            QSKIP("file permissions do not bind the superuser");
+        store::createDatabaseIfMissing(m_path);
+        run(m_path, {"drop index MELDUNGEN_pruefung"});
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ReadUser);
+        store::prepareDatabase(m_path);
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(column(m_path, "select count(*) from sqlite_master where type = 'index'"), QVariantList{0});
     }
 
     void widthsComeFromTheSchema()

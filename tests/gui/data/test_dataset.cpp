@@ -423,6 +423,58 @@ private Q_SLOTS:
         QCOMPARE(fresh.text("mitteilung"), QString("Text für C"));
     }
 
+    // With eager columns only those (and the id) are read at opening; every other column of a row
+    // is read when the row is first asked for one, with the same values as reading all at once.
+    void eagerColumnsReadFirstTheRestOnDemand()
+    {
+        Dataset setup;
+        setup.setSql("Select * from PRUEFUNGEN");
+        setup.setTable("PRUEFUNGEN");
+        setup.open();
+        for (const char* title : {"B", "A", "C"}) {
+            setup.insert();
+            setup.setValue("pruefung", title);
+            setup.setValue("datum", QString("01.02.2024"));
+            setup.setValue("plname", QString("Leiter ") + title);
+            setup.setValue("karte", QByteArray("bild ") + title);
+            setup.setValue("pruefungart", QString("JP"));
+        }
+        setup.post();
+
+        Dataset lazy;
+        lazy.setSql("Select * from PRUEFUNGEN order by pruefung");
+        lazy.setTable("PRUEFUNGEN");
+        lazy.setEagerColumns({"pruefung", "datum"});
+        lazy.open();
+        // Changed after the opening: an eager column keeps what was read, the others are read now.
+        setup.exec("update PRUEFUNGEN set pruefung = 'X' || pruefung, plname = 'Neu' where pruefung = 'B'");
+        QCOMPARE(lazy.valueAt(1, "pruefung").toString(), QString("B"));
+        QCOMPARE(lazy.valueAt(1, "plname").toString(), QString("Neu"));
+        setup.exec("update PRUEFUNGEN set pruefung = substr(pruefung, 2), plname = 'Leiter B' where pruefung = 'XB'");
+
+        Dataset eager;
+        eager.setSql("select p.* from PRUEFUNGEN p order by pruefung");
+        eager.open();
+        QCOMPARE(lazy.columnNames(), eager.columnNames());
+        for (int row = 0; row < 3; ++row)
+            for (const QString& c : eager.columnNames())
+                if (row != 1)
+                    QCOMPARE(lazy.valueAt(row, c), eager.valueAt(row, c));
+
+        // A row not yet read whole is edited, cancelled, edited and stored like any other.
+        lazy.last();
+        lazy.setValue("port", "Hof");
+        lazy.cancel();
+        QCOMPARE(lazy.text("plname"), QString("Leiter C"));
+        lazy.setValue("pruefungart", "ZS");
+        lazy.post();
+        QCOMPARE(sqlValue("select pruefungart || plname || karte from PRUEFUNGEN where pruefung = 'C'").toString(),
+                 QString("ZSLeiter Cbild C"));
+        QCOMPARE(lazy.text("karte"), QString("bild C"));
+        QVERIFY(lazy.locateId(eager.valueAt(0, "id")));
+        QCOMPARE(lazy.text("plname"), QString("Leiter A"));
+    }
+
     void integerColumnsTakeNumbersOrNothing()
     {
         addDog("Asta");

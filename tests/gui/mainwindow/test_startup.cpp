@@ -142,6 +142,61 @@ private slots:
         QCOMPARE(w->ZQuery1()->recordCount(), 1);
     }
 
+    // The exam list read while the window is made is shown as it is: FormShow does not read all
+    // exams a second time when nothing has changed in the file since.
+    void examListReadOnceAtStart()
+    {
+        Env env;
+        const QString db = env.workPath(u"verein.db"_s);
+        qenta::store::createDatabaseIfMissing(db);
+        fixture::addEntries(db, fixture::addExam(db, u"Alt"_s, u"05.03.2023"_s), 2);
+        const qlonglong newest = fixture::addExam(db, u"Neu"_s, u"05.03.2024"_s);
+        fixture::addEntries(db, newest, 3);
+        env.writeSettings(db);
+        QSqlDatabase::database(fixture::sideConnection, false).close();
+        auto w = qenta::ui::createProgramWindows();
+        int openings = 0;
+        connect(w->ZQuery1(), &qenta::ui::Dataset::afterOpen, this, [&] { ++openings; });
+        w->show();
+        QVERIFY(QTest::qWaitFor([&] { return w->statusPanel(0)->text().startsWith(u"Datenbank: "_s); }, 10000));
+        QCOMPARE(openings, 0);
+        QCOMPARE(w->statusPanel(0)->text(), u"Datenbank: "_s + db);
+        QCOMPARE(w->ZQuery1()->currentRow(), 0);
+        QCOMPARE(w->ZQuery1()->text(u"pruefung"_s), u"Neu"_s);
+        QCOMPARE(w->ZQuery3()->recordCount(), 3);
+        QVERIFY(fixture::Prompts::log().isEmpty());
+    }
+
+    // What was stored between the window's making and its showing is listed, whichever
+    // connection stored it.
+    void changesBeforeShowAreListed_data()
+    {
+        QTest::addColumn<bool>("mainConnection");
+        QTest::newRow("another connection") << false;
+        QTest::newRow("the main connection") << true;
+    }
+    void changesBeforeShowAreListed()
+    {
+        QFETCH(bool, mainConnection);
+        Env env;
+        const QString db = env.workPath(u"verein.db"_s);
+        qenta::store::createDatabaseIfMissing(db);
+        fixture::addExam(db, u"Alt"_s, u"05.03.2023"_s);
+        env.writeSettings(db);
+        auto w = qenta::ui::createProgramWindows();
+        QCOMPARE(w->ZQuery1()->recordCount(), 1);
+        if (mainConnection) {
+            QSqlQuery q(QSqlDatabase::database(QLatin1String(qenta::ui::mainConnectionName)));
+            QVERIFY(q.exec(u"insert into PRUEFUNGEN (pruefung, datum) values ('Neu', '05.03.2024')"_s));
+        } else {
+            fixture::addExam(db, u"Neu"_s, u"05.03.2024"_s);
+        }
+        w->show();
+        QVERIFY(QTest::qWaitFor([&] { return w->statusPanel(0)->text().startsWith(u"Datenbank: "_s); }, 10000));
+        QCOMPARE(w->ZQuery1()->recordCount(), 2);
+        QCOMPARE(w->ZQuery1()->text(u"pruefung"_s), u"Neu"_s);
+    }
+
     void unusableDatabaseAtStart_data()
     {
         QTest::addColumn<bool>("notADatabase");
