@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -442,6 +443,23 @@ int Report::pageCount() const
 QString Report::filledContent() const
 {
     return d->prepared ? d->contentHtml : QString();
+}
+
+QList<ReportHeading> Report::headings() const
+{
+    QList<ReportHeading> found;
+    if (!d->prepared)
+        return found;
+    QAbstractTextDocumentLayout* layout = d->body->documentLayout();
+    for (QTextBlock block = d->body->begin(); block.isValid(); block = block.next()) {
+        const int level = block.blockFormat().headingLevel();
+        if (level <= 0)
+            continue;
+        // The layout moves a block that does not fit to the next page, so its top names its page.
+        const int page = int(layout->blockBoundingRect(block).top() / d->bodyHeight) + 1;
+        found << ReportHeading{level, block.text().simplified(), std::min(page, d->pages)};
+    }
+    return found;
 }
 
 void Report::paint(QPdfWriter& writer) const
