@@ -254,6 +254,34 @@ struct Report::Private
         return doc;
     }
 
+    // Page of a y position of the body (1-based). A block that starts a page starts exactly at a
+    // multiple of the page height, give or take the rounding of the layout's sums.
+    int pageAt(qreal y) const { return int((y + 0.5) / bodyHeight) + 1; }
+
+    // A heading (<h1> to <h6>) whose following text starts on the next page moves to that page
+    // too; the document lays itself out again after each move.
+    void keepHeadingsWithText()
+    {
+        QAbstractTextDocumentLayout* layout = body->documentLayout();
+        for (int round = 0; round < 50; ++round) {
+            bool moved = false;
+            for (QTextBlock block = body->begin(); block.isValid() && !moved; block = block.next()) {
+                QTextBlockFormat format = block.blockFormat();
+                const QTextBlock next = block.next();
+                if (format.headingLevel() <= 0 || !next.isValid()
+                    || (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore))
+                    continue;
+                if (pageAt(layout->blockBoundingRect(block).top()) == pageAt(layout->blockBoundingRect(next).top()))
+                    continue;
+                format.setPageBreakPolicy(format.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+                QTextCursor(block).setBlockFormat(format);
+                moved = true;
+            }
+            if (!moved)
+                return;
+        }
+    }
+
     // Height of a page header or footer; empty parts take no room.
     qreal partHeight(Mustache* part, int page) const
     {
@@ -424,6 +452,7 @@ bool Report::prepare()
         return false;
     }
     d->body = d->newDocument(d->contentHtml, d->width, d->bodyHeight);
+    d->keepHeadingsWithText();
     d->pages = d->body->pageCount();
     d->prepared = true;
     d->error.clear();
@@ -456,7 +485,7 @@ QList<ReportHeading> Report::headings() const
         if (level <= 0)
             continue;
         // The layout moves a block that does not fit to the next page, so its top names its page.
-        const int page = int(layout->blockBoundingRect(block).top() / d->bodyHeight) + 1;
+        const int page = d->pageAt(layout->blockBoundingRect(block).top());
         found << ReportHeading{level, block.text().simplified(), std::min(page, d->pages)};
     }
     return found;
