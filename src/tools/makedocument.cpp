@@ -66,7 +66,13 @@ void makeDocument(const QString& templatePath, const QString& outputPath, const 
         value = app::programVersion();
         return true;
     });
-    report.setPictureHook([&pictures](const QString& name) { return pictures.value(name); });
+    // A window picture the template asks for but the build did not render would leave blank space.
+    QStringList missing;
+    report.setPictureHook([&pictures, &missing](const QString& name) {
+        if (name.startsWith(u"fenster_"_s) && !pictures.contains(name) && !missing.contains(name))
+            missing << name;
+        return pictures.value(name);
+    });
 
     // The table of contents takes the same room in every pass; only its page numbers change, and
     // they settle after a pass or two.
@@ -81,6 +87,9 @@ void makeDocument(const QString& templatePath, const QString& outputPath, const 
         if (settled)
             break;
     }
+    if (!missing.isEmpty())
+        throw Error(u"Die Vorlage „%1“ verlangt Fensterbilder, die nicht gezeichnet wurden: %2"_s.arg(
+            templatePath, missing.join(u", "_s)));
     report.exportPdf(outputPath);
 }
 
