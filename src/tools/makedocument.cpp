@@ -5,7 +5,8 @@
 //
 // --fonts loads the report font from folder (as the program loads Reports/Schrift).
 // --window-pictures renders the program's windows on example data (see windowpictures.h) and
-// hands them to the template as pictures by name.
+// hands them to the template as pictures by name; a window picture (fenster_…) the template asks
+// for that was not rendered is an error. The windows are drawn offscreen.
 // A template with a data source "Inhaltsverzeichnis" gets the list of its headings with their
 // pages: rows with "titel", "seite" and the yes/no values "ebene1", "ebene2".
 
@@ -98,6 +99,8 @@ void makeDocument(const QString& templatePath, const QString& outputPath, const 
 int main(int argc, char* argv[])
 {
     defaultHandler = qInstallMessageHandler(quietHandler);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     QStringList files;
