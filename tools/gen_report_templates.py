@@ -87,10 +87,15 @@ def invitation(kind):
                             "{{#mort}}<br/>{{mplz}} {{mort}}{{/mort}}"
                             "{{#mtelefon}}<br/>Telefon {{mtelefon}}{{/mtelefon}}"
                             "{{#memail}}<br/>E-Mail {{memail}}{{/memail}}"),
-        "{{#miban}}" + fact("Meldegeld", "Bitte überweisen an: {{meldestelle}}"
+        "{{#miban}}" + fact("Meldegeld", '<table width="100%" cellspacing="0" cellpadding="0"><tr><td>'
+                                         "Bitte überweisen an: {{meldestelle}}"
                                          "<br/>IBAN {{miban_lesbar}}"
                                          "{{#mbank}}<br/>{{mbank}}{{/mbank}}"
-                                         "<br/>Verwendungszweck: {{#pruefung}}{{pruefung}}, {{/pruefung}}Name des Hundes")
+                                         "<br/>Verwendungszweck: {{#pruefung}}{{pruefung}}, {{/pruefung}}Name des Hundes"
+                                         "</td>{{#hat_girocode}}"
+                                         '<td width="110" align="center"><img src="girocode" width="100"/>'
+                                         '<br/><span class="klein">GiroCode: mit der Banking-App scannen</span></td>'
+                                         "{{/hat_girocode}}</tr></table>")
         + "{{/miban}}",
         fact("Bitte mitbringen", bring),
     ])

@@ -61,8 +61,7 @@ Phases makeDocument(const QString& file, const ReportRow& exam, const QList<Repo
         return name == QLatin1String("LG_Name");
     });
     report.setSources({examRecordSource(exam), entriesSource(entries)});
-    const QByteArray map = exam.value(QStringLiteral("karte")).toByteArray();
-    report.setPictureHook([&map](const QString& name) { return examPicture(name, map); });
+    report.setPictureHook([&exam](const QString& name) { return examPicture(name, exam); });
     p.load = t.nsecsElapsed() / 1e6;
     t.restart();
     report.prepare();
@@ -108,7 +107,7 @@ int main(int argc, char* argv[])
     QTemporaryDir dir;
     const ReportRow exam = sampledata::exam(QStringLiteral("JP"));
     const QList<ReportRow> entries = sampledata::entries(60);
-    const QImage map = examPicture(QStringLiteral("karte"), exam.value(QStringLiteral("karte")).toByteArray());
+    const QImage map = examPicture(QStringLiteral("karte"), exam);
     const QString out = dir.filePath(QStringLiteral("out.pdf"));
 
     std::printf("Documents of an exam with %lld entries and a map picture (median of %d runs)\n\n",

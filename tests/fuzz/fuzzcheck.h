@@ -4,6 +4,7 @@
 // which libFuzzer (and the replay runner) report as a crash with the input that caused it.
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,17 @@ inline void ensureApplication()
     static char name[] = "qenta-fuzz";
     static char* argv[] = {name, nullptr};
     static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+}
+
+// Text layout and fonts (the report engine) need the GUI application object; the platform is
+// "offscreen" (QT_QPA_PLATFORM, set by scripts/fuzz.sh and the replay tests).
+inline void ensureGuiApplication()
+{
+    static int argc = 1;
+    static char name[] = "qenta-fuzz";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = QCoreApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
     (void)app;
 }
 

@@ -2,6 +2,7 @@
 
 #include "exam/examrules.h"
 #include "map/mappicture.h"
+#include "payment/girocode.h"
 #include "store/schema.h"
 
 #include <QDate>
@@ -116,6 +117,7 @@ ReportSource examRecordSource(const ReportRow& exam)
     row.insert(u"pruefungsleiter"_s, joined({text(exam, u"plvorname"_s), text(exam, u"plname"_s)}));
     row.insert(u"meldestelle"_s, joined({text(exam, u"mvorname"_s), text(exam, u"mname"_s)}));
     row.insert(u"hat_karte"_s, !exam.value(u"karte"_s).toByteArray().isEmpty());
+    row.insert(u"hat_girocode"_s, !payment::girocodePayload(payment::girocodeInputFromExam(exam)).isEmpty());
 
     // The judges of the exam (slots 2 to 5; slot 1 is the exam management) with the captions the
     // main window gives their slots for this type.
@@ -239,11 +241,13 @@ QString ibanBlocks(const QString& iban)
     return out;
 }
 
-QImage examPicture(const QString& objectName, const QByteArray& storedMap)
+QImage examPicture(const QString& objectName, const ReportRow& exam)
 {
-    if (objectName != u"karte"_s)
-        return {};
-    return map::readMapPicture(storedMap);
+    if (objectName == u"karte"_s)
+        return map::readMapPicture(exam.value(u"karte"_s).toByteArray());
+    if (objectName == u"girocode"_s)
+        return payment::girocodeForExam(exam);
+    return {};
 }
 
 } // namespace qenta::documents

@@ -41,8 +41,10 @@ QString timeText(const QString& time);
 // IBAN in blocks of four: "DE12 3456 7890 1234 5678 90".
 QString ibanBlocks(const QString& iban);
 
-// The picture of the template object objectName: the exam's map picture for "karte" (exactly),
-// a null image for every other name and for a column without picture.
-QImage examPicture(const QString& objectName, const QByteArray& storedMap);
+// The pictures the exam record offers to templates, by the object name (exactly): "karte" the
+// map picture stored with the exam, "girocode" the payment code of the entry fee (only when the
+// registration office's IBAN passes the IBAN check). A null image for every other name and when
+// the exam has no such picture.
+QImage examPicture(const QString& objectName, const ReportRow& exam);
 
 } // namespace qenta::documents

@@ -124,6 +124,32 @@ Data toData(const QVariant& value)
     return text.isEmpty() ? Data{false} : Data{escapeText(text)};
 }
 
+// Bounds of one filled part. Sections that open a list inside the same list ("{{#frDBDataSet2}}"
+// within itself) multiply with every level: without a bound a mistyped template would fill for
+// hours. A real report stays far below (60 entries: about 3,000 names, 150 KB).
+constexpr int maxNameLookups = 1'000'000;
+constexpr std::size_t maxFilledBytes = 4 * 1024 * 1024;
+struct FilledTooLarge
+{
+};
+
+// The filled text of a part, given to the renderer as its output stream.
+class BoundedText final
+{
+  public:
+    BoundedText& operator<<(const std::string& piece)
+    {
+        if (m_text.size() + piece.size() > maxFilledBytes)
+            throw FilledTooLarge{};
+        m_text += piece;
+        return *this;
+    }
+    const std::string& text() const { return m_text; }
+
+  private:
+    std::string m_text;
+};
+
 // Name lookup of a template: the section stack and the data sources first, then the program's
 // get-value hook; a name nobody knows is printed as it stands.
 class ReportContext final : public kainjow::mustache::context<std::string>
@@ -133,6 +159,8 @@ class ReportContext final : public kainjow::mustache::context<std::string>
 
     const Data* get(const std::string& name) const override
     {
+        if (++m_lookups > maxNameLookups)
+            throw FilledTooLarge{};
         if (const Data* found = context::get(name))
             return found;
         auto it = m_answers.find(name);
@@ -149,7 +177,22 @@ class ReportContext final : public kainjow::mustache::context<std::string>
   private:
     const Report::VariableHook& m_hook;
     mutable std::map<std::string, std::unique_ptr<Data>> m_answers;
+    mutable int m_lookups = 0;
 };
+
+// Fills one part of the template; throws qenta::Error when it grows beyond the bounds.
+QString fillPart(Mustache& part, ReportContext& context, const QString& templateName)
+{
+    BoundedText out;
+    try {
+        part.render(context, out);
+    } catch (const FilledTooLarge&) {
+        throw Error(u"Die Berichtsvorlage „%1“ ergibt beim Füllen zu viel Text. Vermutlich steht ein Abschnitt "
+                    u"wie {{#frDBDataSet2}} … {{/frDBDataSet2}} in sich selbst; bitte die Vorlage prüfen "
+                    u"(siehe Reports/README.md)."_s.arg(QDir::toNativeSeparators(templateName)));
+    }
+    return QString::fromStdString(out.text());
+}
 
 // Pictures come through the enter-object hook when the document asks for them.
 class ReportDocument final : public QTextDocument
@@ -261,7 +304,7 @@ struct Report::Private
         pageData.set("Seite", std::to_string(page));
         pageData.set("Seiten", std::to_string(pages));
         context.push(&pageData);
-        return QString::fromStdString(part.render(context));
+        return fillPart(part, context, name);
     }
 
     // A page height of 0 lays the document out as one long page (headers and footers).
@@ -468,9 +511,16 @@ bool Report::prepare()
     }
     d->root = std::move(root);
 
-    {
+    try {
         ReportContext context(&d->root, d->variableHook);
-        d->contentHtml = QString::fromStdString(d->content->render(context));
+        d->contentHtml = fillPart(*d->content, context, d->name);
+        // Page headers and footers are filled again for every page; the first shows whether they fit.
+        for (Mustache* part : {d->header.get(), d->firstHeader.get(), d->footer.get()})
+            if (part)
+                d->render(*part, 1);
+    } catch (const Error& e) {
+        d->error = e.text();
+        return false;
     }
     if (!d->content->is_valid()) {
         d->error = u"Die Berichtsvorlage „%1“ kann nicht gefüllt werden: %2"_s.arg(

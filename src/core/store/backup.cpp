@@ -31,15 +31,6 @@ std::filesystem::path fsPath(const QString& path)
 #endif
 }
 
-// A file name beside target that no other file has; hidden, and of the form the store removes
-// when a creation was interrupted.
-QString besideTarget(const QString& target)
-{
-    const QFileInfo info(target);
-    return info.absoluteDir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".neu-")
-                                       + QUuid::createUuid().toString(QUuid::Id128).left(12));
-}
-
 void removeWithJournal(const QString& path)
 {
     QFile::remove(path);
@@ -60,9 +51,9 @@ bool renameOver(const QString& from, const QString& to, QString* why)
 }
 
 // SQLite writes a consistent copy of source into the new file copy. Throws the cause.
-void vacuumInto(const QString& source, const QString& copy)
+void vacuumInto(const QString& source, const QString& copy, ScopedConnection::Access access)
 {
-    ScopedConnection connection(source, true);
+    ScopedConnection connection(source, access);
     QSqlDatabase db = connection.db();
     if (!db.open())
         throw Error(sqlCause(db.lastError()));
@@ -95,6 +86,35 @@ QString notOurs(const QString& path, const QString& why)
     return QStringLiteral("Die Datei \"%1\" ist keine Datenbank dieses Programms: %2").arg(path, why);
 }
 
+// The reason SQLite gives for a file it cannot read, as a German sentence about the chosen file;
+// SQLite's own words only where nothing better is known.
+QString unreadableFileText(const QString& path, const QString& engineText)
+{
+    const QString t = engineText.toLower();
+    if (t.contains(QLatin1String("file is not a database")) || t.contains(QLatin1String("file is encrypted")))
+        return QStringLiteral("Die Datei \"%1\" ist keine Datenbank dieses Programms oder sie ist beschädigt.")
+            .arg(path);
+    if (t.contains(QLatin1String("malformed")) || t.contains(QLatin1String("corrupt")))
+        return QStringLiteral("Die Datei \"%1\" ist beschädigt.").arg(path);
+    if (t.contains(QLatin1String("locked")) || t.contains(QLatin1String("busy")))
+        return QStringLiteral("Die Datei \"%1\" wird gerade von einem anderen Programm benutzt.").arg(path);
+    if (t.contains(QLatin1String("unable to open")))
+        return QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden.").arg(path);
+    return QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden (SQLite meldet: %2).").arg(path, engineText);
+}
+
+// The column names of a table of the file, lower case; empty when there is no such table.
+QStringList columnsOf(QSqlDatabase& db, const QString& table)
+{
+    QSqlQuery q(db);
+    QStringList names;
+    // The table names are the program's own constants, never text from the file.
+    if (q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)))
+        while (q.next())
+            names << q.value(1).toString().toLower();
+    return names;
+}
+
 } // namespace
 
 QString backupFileName(const QDateTime& at)
@@ -115,9 +135,10 @@ void writeBackup(const QString& source, const QString& target)
     if (QFileInfo(source).canonicalFilePath() == info.canonicalFilePath())
         throw fail(QStringLiteral("Die Sicherung kann nicht die Datenbank selbst ersetzen."));
 
-    const QString copy = besideTarget(target);
+    removeStrayCopies(target);
+    const QString copy = copyBeside(target);
     try {
-        vacuumInto(source, copy);
+        vacuumInto(source, copy, ScopedConnection::Access::ReadOnly);
         syncFile(copy);
         QString why;
         if (!renameOver(copy, target, &why))
@@ -198,27 +219,28 @@ QString checkBackupFile(const QString& path)
             throw Error(QStringLiteral("Die Datei \"%1\" ist keine SQLite-Datenbank.").arg(path));
     }
 
-    ScopedConnection connection(path, true);
+    ScopedConnection connection(path, ScopedConnection::Access::ForeignFile);
     QSqlDatabase db = connection.db();
     if (!db.open())
-        throw Error(QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: %2").arg(path, sqlCause(db.lastError())));
+        throw Error(unreadableFileText(path, sqlCause(db.lastError())));
 
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA integrity_check")))
-        throw Error(QStringLiteral("Die Datei \"%1\" ist beschädigt: %2").arg(path, sqlCause(q.lastError())));
+        throw Error(unreadableFileText(path, sqlCause(q.lastError())));
     QStringList problems;
     while (q.next())
         problems << q.value(0).toString();
     if (problems != QStringList{QStringLiteral("ok")})
-        throw Error(QStringLiteral("Die Datei \"%1\" ist beschädigt: %2")
-                        .arg(path, problems.isEmpty() ? QStringLiteral("Die Prüfung lieferte kein Ergebnis.")
-                                                      : problems.first()));
+        throw Error(QStringLiteral("Die Datei \"%1\" ist beschädigt: die Prüfung der Datenbank hat Fehler gefunden.")
+                        .arg(path));
 
     if (!q.exec(QStringLiteral("select dbversion from VERSION"))) {
         const QString why = sqlCause(q.lastError());
-        throw Error(notOurs(path, why.contains(QStringLiteral("no such table"), Qt::CaseInsensitive)
+        if (!why.contains(QStringLiteral("no such"), Qt::CaseInsensitive))
+            throw Error(unreadableFileText(path, why));
+        throw Error(notOurs(path, columnsOf(db, QStringLiteral("VERSION")).isEmpty()
                                       ? QStringLiteral("die Tabelle VERSION fehlt.")
-                                      : why));
+                                      : QStringLiteral("in der Tabelle VERSION fehlt die Spalte dbversion.")));
     }
     QString version;
     while (q.next())
@@ -235,8 +257,22 @@ QString checkBackupFile(const QString& path)
         for (const Column& c : t.columns)
             if (!previous || !c.sinceV002)
                 columns << c.name;
+        const QStringList present = columnsOf(db, t.name);
+        if (present.isEmpty())
+            throw Error(notOurs(path, QStringLiteral("die Tabelle %1 fehlt.").arg(t.name)));
+        QStringList missing;
+        for (const QString& c : std::as_const(columns))
+            if (!present.contains(c.toLower()))
+                missing << c;
+        if (!missing.isEmpty())
+            throw Error(notOurs(path, QStringLiteral("in der Tabelle %1 %2 %3.")
+                                          .arg(t.name,
+                                               missing.size() == 1 ? QStringLiteral("fehlt die Spalte")
+                                                                   : QStringLiteral("fehlen die Spalten"),
+                                               missing.join(QStringLiteral(", ")))));
+        // Whatever else keeps the columns from being read (a view that fails, for instance).
         if (!q.exec(QStringLiteral("select %1 from %2 limit 0").arg(columns.join(u','), t.name)))
-            throw Error(notOurs(path, sqlCause(q.lastError())));
+            throw Error(unreadableFileText(path, sqlCause(q.lastError())));
     }
     return version;
 }
@@ -256,10 +292,11 @@ PreparedRestore prepareRestore(const QString& backup, const QString& dbPath)
     if (!target.absoluteDir().exists())
         throw Error(QStringLiteral("Der Ordner \"%1\" der Datenbank existiert nicht.")
                         .arg(QDir::toNativeSeparators(target.absolutePath())));
-    prepared.copyPath = besideTarget(dbPath);
+    removeStrayCopies(dbPath);
+    prepared.copyPath = copyBeside(dbPath);
     try {
         try {
-            vacuumInto(backup, prepared.copyPath);
+            vacuumInto(backup, prepared.copyPath, ScopedConnection::Access::ForeignFile);
         } catch (const Error& e) {
             throw Error(QStringLiteral("Die Datei \"%1\" konnte nicht kopiert werden: %2").arg(backup, e.text()));
         }

@@ -66,24 +66,6 @@ QList<int> versionNumbers(const QString& text)
     return numbers;
 }
 
-QString creationPrefix(const QFileInfo& target)
-{
-    return QStringLiteral(".") + target.fileName() + QStringLiteral(".neu-");
-}
-
-// Removes what an interrupted creation of target left behind: its temporary files (and their
-// journals) that nobody has touched for a while.
-void removeStrayCreations(const QFileInfo& target)
-{
-    const QDir dir = target.absoluteDir();
-    const QString prefix = creationPrefix(target);
-    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-60);
-    const QFileInfoList strays = dir.entryInfoList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
-    for (const QFileInfo& stray : strays)
-        if (stray.lastModified().toUTC() < before)
-            QFile::remove(stray.absoluteFilePath());
-}
-
 } // namespace
 
 bool createDatabaseIfMissing(const QString& path)
@@ -97,9 +79,8 @@ bool createDatabaseIfMissing(const QString& path)
 
     // The new database is made complete in a file of its own beside the target and only then
     // moved into place: an interrupted first start leaves no half-made file under that name.
-    removeStrayCreations(info);
-    const QString temporary = info.absoluteDir().filePath(
-        creationPrefix(info) + QUuid::createUuid().toString(QUuid::Id128).left(12));
+    removeStrayCopies(path);
+    const QString temporary = copyBeside(path);
     try {
         {
             ScopedConnection connection(temporary);

@@ -1,8 +1,12 @@
 #include "sqlitefile.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QUrl>
 #include <QUuid>
 
 #ifdef Q_OS_UNIX
@@ -13,11 +17,25 @@
 namespace qenta::store {
 
 ScopedConnection::ScopedConnection(const QString& path, bool readOnly)
+    : ScopedConnection(path, readOnly ? Access::ReadOnly : Access::ReadWrite)
+{
+}
+
+ScopedConnection::ScopedConnection(const QString& path, Access access)
     : m_name(QStringLiteral("ZConnection2-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    // A file with a "-wal" beside it holds part of its content there: it is read the usual way.
+    if (access == Access::ForeignFile && !QFileInfo::exists(path + QStringLiteral("-wal"))) {
+        // "immutable": no locks, no journal or shared-memory files; the path percent-encoded, so
+        // "?" or "#" in a folder name stay part of the name.
+        db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
+                           + QStringLiteral("?immutable=1"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        return;
+    }
     db.setDatabaseName(path);
-    if (readOnly)
+    if (access != Access::ReadWrite)
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
 }
 
@@ -34,6 +52,25 @@ ScopedConnection::~ScopedConnection()
 QSqlDatabase ScopedConnection::db() const
 {
     return QSqlDatabase::database(m_name, false);
+}
+
+QString copyBeside(const QString& target)
+{
+    const QFileInfo info(target);
+    return info.absoluteDir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".neu-")
+                                       + QUuid::createUuid().toString(QUuid::Id128).left(12));
+}
+
+void removeStrayCopies(const QString& target)
+{
+    const QFileInfo info(target);
+    const QDir dir = info.absoluteDir();
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const QFileInfoList strays = dir.entryInfoList({QStringLiteral(".") + info.fileName() + QStringLiteral(".neu-*")},
+                                                   QDir::Files | QDir::Hidden);
+    for (const QFileInfo& stray : strays)
+        if (stray.lastModified().toUTC() < before)
+            QFile::remove(stray.absoluteFilePath());
 }
 
 QString sqlCause(const QSqlError& e)

@@ -11,7 +11,15 @@ namespace qenta::store {
 class ScopedConnection
 {
 public:
+    enum class Access {
+        ReadWrite,
+        ReadOnly,
+        // Only read, and nothing written beside the file either: a file someone chose, which may
+        // be in another program's WAL mode (read-only SQLite would leave "-wal" and "-shm" files).
+        ForeignFile,
+    };
     explicit ScopedConnection(const QString& path, bool readOnly = false);
+    ScopedConnection(const QString& path, Access access);
     ~ScopedConnection();
     ScopedConnection(const ScopedConnection&) = delete;
     ScopedConnection& operator=(const ScopedConnection&) = delete;
@@ -20,6 +28,13 @@ public:
 private:
     QString m_name;
 };
+
+// A new file name beside target that no other file has, hidden: ".<name>.neu-<random>". A
+// database is made complete there and then renamed over target.
+QString copyBeside(const QString& target);
+// Removes what an interrupted creation, backup or restore left beside target: its hidden copies
+// (and their journals) that nobody has touched for a minute.
+void removeStrayCopies(const QString& target);
 
 // The database's own text of an error, else Qt's.
 QString sqlCause(const QSqlError& e);

@@ -63,6 +63,10 @@ BackupController::BackupController(Ui::TForm1* ui, WindowLifecycle* lifecycle, D
 
 void BackupController::dailyBackup(const QString& dbPath)
 {
+    // The copy keeps the state before this run changes anything; a database the program cannot
+    // write is only looked at (its start reports that once), so there is nothing to keep.
+    if (store::isDatabaseReadOnly(dbPath))
+        return;
     // A failed copy never keeps the program from working; it is reported once per run.
     QString failure;
     try {

@@ -54,14 +54,10 @@ void DocumentsController::loadExamRecord()
 void DocumentsController::loadReport(documents::Report& report, const QString& templatePath)
 {
     ui::loadReport(report, templatePath);
-    report.setSources(
-        {documents::examRecordSource(currentRow(m_single)), documents::entriesSource(datasetRows(m_entries))});
-    // The picture object "karte" gets the map picture of the exam-record source's current row.
-    report.setPictureHook([this](const QString& name) {
-        if (name != u"karte"_s || !m_single->isActive() || m_single->isEmpty())
-            return QImage();
-        return documents::examPicture(name, m_single->value(u"karte"_s).toByteArray());
-    });
+    const documents::ReportRow exam = currentRow(m_single);
+    report.setSources({documents::examRecordSource(exam), documents::entriesSource(datasetRows(m_entries))});
+    // The picture objects "karte" and "girocode" belong to the exam the source holds.
+    report.setPictureHook([exam](const QString& name) { return documents::examPicture(name, exam); });
 }
 
 void DocumentsController::Button16Click()

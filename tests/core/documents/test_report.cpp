@@ -2,13 +2,17 @@
 #include "app/error.h"
 #include "documents/documentrules.h"
 #include "documents/report.h"
+#include "payment/girocode.h"
 #include "sampledata.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPdfDocument>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -83,6 +87,10 @@ class TestReport : public QObject
     void shippedTemplates_data();
     void shippedTemplates();
     void readmeExample();
+    void paymentCodeOnInvitation_data();
+    void fillingIsBounded_data();
+    void fillingIsBounded();
+    void paymentCodeOnInvitation();
 };
 
 void TestReport::initTestCase()
@@ -227,11 +235,11 @@ void TestReport::groupNameAndUnknownNames()
 
 void TestReport::pictureHookByObjectName()
 {
-    const QByteArray stored = sampledata::mapPicture();
+    const ReportRow stored{{u"karte"_s, sampledata::mapPicture()}};
     QVERIFY(!examPicture(u"karte"_s, stored).isNull());
     QVERIFY(examPicture(u"Karte"_s, stored).isNull());
     QVERIFY(examPicture(u"karte "_s, stored).isNull());
-    QVERIFY(examPicture(u"karte"_s, QByteArray()).isNull());
+    QVERIFY(examPicture(u"karte"_s, ReportRow{{u"karte"_s, QByteArray()}}).isNull());
 
     // The engine asks the hook for each picture object before it is output; the picture is drawn.
     Report report;
@@ -272,7 +280,7 @@ void TestReport::noMapPictureIsNoError()
     Report report;
     report.loadFromFile(QStringLiteral(QENTA_REPORTS_DIR "/Einladung_JP.lrf"));
     report.setSources({examRecordSource(exam), entriesSource(sampledata::entries(3))});
-    report.setPictureHook([&](const QString& name) { return examPicture(name, exam.value(u"karte"_s).toByteArray()); });
+    report.setPictureHook([&](const QString& name) { return examPicture(name, exam); });
     QVERIFY2(report.prepare(), qPrintable(report.errorText()));
     const QString text = pdfPages(report.pdfData()).join(u'\n');
     QVERIFY(text.contains(u"Aaron vom Eichwald"_s));
@@ -484,7 +492,7 @@ void TestReport::shippedTemplates()
         report.setSources(
             {examRecordSource(exam),
              entriesSource(sampledata::entries(empty ? 0 : file.startsWith(u"Einladung"_s) ? 12 : 60))});
-    report.setPictureHook([&](const QString& name) { return examPicture(name, exam.value(u"karte"_s).toByteArray()); });
+    report.setPictureHook([&](const QString& name) { return examPicture(name, exam); });
     QVERIFY2(report.prepare(), qPrintable(report.errorText()));
     const QByteArray pdf = report.pdfData();
     const QString keep = qEnvironmentVariable("QENTA_KEEP_PDF");
@@ -519,6 +527,92 @@ void TestReport::readmeExample()
     QVERIFY2(pdf.contains(u"LG Nord: Frühjahrsprüfung 2025"_s) && pdf.contains(u"Cäsar aus dem Werratal"_s)
                  && pdf.contains(u"Seite 1 von 1"_s),
              qPrintable(pdf));
+}
+
+
+// The invitation carries the payment code beside the bank details: rendered like a printout
+// (pdftoppm of poppler-utils) and read back by a QR reader (zbarimg of zbar-tools), it gives
+// exactly the payload of the exam. Without a valid IBAN there is no code and no error.
+void TestReport::paymentCodeOnInvitation_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("iban");
+    QTest::addColumn<bool>("coded");
+    QTest::newRow("JP") << u"JP"_s << u"DE12500105170648489890"_s << true;
+    QTest::newRow("WT, IBAN in blocks") << u"WT"_s << u"DE12 5001 0517 0648 4898 90"_s << true;
+    QTest::newRow("check digits wrong") << u"JP"_s << u"DE13500105170648489890"_s << false;
+}
+
+void TestReport::paymentCodeOnInvitation()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, iban);
+    QFETCH(bool, coded);
+    const QString pdftoppm = QStandardPaths::findExecutable(u"pdftoppm"_s);
+    const QString zbarimg = QStandardPaths::findExecutable(u"zbarimg"_s);
+    QVERIFY2(!pdftoppm.isEmpty() && !zbarimg.isEmpty(), "pdftoppm (poppler-utils) and zbarimg (zbar-tools) are needed");
+
+    ReportRow exam = sampledata::exam(type);
+    exam.insert(u"miban"_s, iban);
+    Report report;
+    report.loadFromFile(QStringLiteral(QENTA_REPORTS_DIR "/") + invitationTemplate(type).mid(8));
+    report.setSources({examRecordSource(exam), entriesSource(sampledata::entries(3))});
+    report.setPictureHook([&](const QString& name) { return examPicture(name, exam); });
+    QVERIFY2(report.prepare(), qPrintable(report.errorText()));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"einladung.pdf"_s);
+    report.exportPdf(pdf);
+    // The bank details are there either way.
+    QVERIFY(pdfFilePages(pdf).value(0).contains(u"IBAN "_s + ibanBlocks(iban)));
+
+    QProcess render;
+    render.start(pdftoppm, {u"-r"_s, u"200"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, u"-png"_s, pdf, dir.filePath(u"seite"_s)});
+    QVERIFY(render.waitForFinished(60000));
+    QCOMPARE(render.exitCode(), 0);
+    const QStringList pngs = QDir(dir.path()).entryList({u"seite*.png"_s});
+    QCOMPARE(pngs.size(), 1);
+    QProcess zbar;
+    zbar.start(zbarimg, {u"-q"_s, u"--raw"_s, u"-Sbinary"_s, dir.filePath(pngs.first())});
+    QVERIFY(zbar.waitForFinished(60000));
+    if (!coded) {
+        QCOMPARE(zbar.exitCode(), 4); // zbarimg: no code found
+        return;
+    }
+    QCOMPARE(zbar.exitCode(), 0);
+    const QByteArray expected = qenta::payment::girocodePayload(qenta::payment::girocodeInputFromExam(exam));
+    QVERIFY(expected.startsWith("BCD\n002\n1\nSCT\n"));
+    QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()), QString::fromUtf8(expected));
+}
+
+// A list section inside itself multiplies with every level; such a template ends with an error
+// in about a second instead of filling for hours. The same for sheer size.
+void TestReport::fillingIsBounded_data()
+{
+    QTest::addColumn<QString>("content");
+    const auto nested = [](int levels, const QString& inner) {
+        return u"{{#frDBDataSet2}}"_s.repeated(levels) + inner + u"{{/frDBDataSet2}}"_s.repeated(levels);
+    };
+    QTest::newRow("nested 40 levels") << nested(40, QString());
+    QTest::newRow("nested in the footer") << u"x\n<!-- Fuß -->\n"_s + nested(40, u"{{name}}"_s);
+    QTest::newRow("8 MB of text") << nested(11, u"<p>"_s + u"Wort "_s.repeated(800) + u"</p>"_s);
+}
+
+void TestReport::fillingIsBounded()
+{
+    QFETCH(QString, content);
+    Report report;
+    report.loadFromText(head + u"<!-- Inhalt -->\n"_s + content, u"Reports/Schleife.lrf"_s);
+    report.setSources({entriesSource(sampledata::entries(2))});
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!report.prepare());
+    QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(report.errorText().startsWith(u"Die Berichtsvorlage „Reports/Schleife.lrf“ ergibt beim Füllen zu viel Text."_s),
+             qPrintable(report.errorText()));
+    // A real report of many entries is not affected.
+    report.loadFromText(head + u"<!-- Inhalt -->\n{{#frDBDataSet2}}<p>{{name}} {{zbnr}}</p>{{/frDBDataSet2}}"_s, u"t"_s);
+    report.setSources({entriesSource(sampledata::entries(600))});
+    QVERIFY2(report.prepare(), qPrintable(report.errorText()));
 }
 
 QTEST_MAIN(TestReport)

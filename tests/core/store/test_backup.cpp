@@ -219,12 +219,16 @@ private slots:
         QTest::addColumn<QString>("result"); // the version, or a part of the error text
         QTest::newRow("current") << u"current"_s << u"0.0.2"_s;
         QTest::newRow("previous") << u"previous"_s << u"0.0.1"_s;
+        QTest::newRow("WAL mode, nothing left beside it") << u"wal"_s << u"0.0.2"_s;
+        QTest::newRow("folder name with # ? %") << u"odd folder"_s << u"0.0.2"_s;
         QTest::newRow("text file") << u"text"_s << u"ist keine SQLite-Datenbank"_s;
         QTest::newRow("empty file") << u"empty"_s << u"ist keine SQLite-Datenbank"_s;
         QTest::newRow("other program") << u"other"_s << u"keine Datenbank dieses Programms: die Tabelle VERSION fehlt"_s;
         QTest::newRow("no version row") << u"norow"_s << u"nennt keine Version"_s;
         QTest::newRow("unknown version") << u"unknown"_s << u"Datenbankversion \"0.0.9\""_s;
-        QTest::newRow("tables missing") << u"versiononly"_s << u"keine Datenbank dieses Programms: no such table"_s;
+        QTest::newRow("tables missing") << u"versiononly"_s << u"keine Datenbank dieses Programms: die Tabelle HUNDE fehlt."_s;
+        QTest::newRow("column missing") << u"nocolumn"_s
+                                        << u"keine Datenbank dieses Programms: in der Tabelle PRUEFUNGEN fehlt die Spalte karte."_s;
         QTest::newRow("corrupt") << u"corrupt"_s << u"ist beschädigt"_s;
         QTest::newRow("missing") << u"missing"_s << u"existiert nicht"_s;
     }
@@ -232,9 +236,18 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QString, result);
-        const QString file = m_folder + u"/wahl.db"_s;
-        if (kind == u"current")
+        QString file = m_folder + u"/wahl.db"_s;
+        if (kind == u"odd folder") {
+            file = m_folder + u"/Stand #2 ?neu 100%/wahl.db"_s;
+            QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        }
+        if (kind == u"current" || kind == u"odd folder")
             store::createDatabaseIfMissing(file);
+        else if (kind == u"wal") {
+            store::createDatabaseIfMissing(file);
+            run(file, {u"PRAGMA journal_mode = WAL"_s});
+            QVERIFY(!QFile::exists(file + u"-wal"_s));
+        }
         else if (kind == u"previous")
             makeV001(file);
         else if (kind == u"text")
@@ -250,7 +263,10 @@ private slots:
                 run(file, {u"insert into VERSION values ('0.0.9')"_s});
         } else if (kind == u"versiononly")
             run(file, {u"create table VERSION (dbversion VARCHAR(10))"_s, u"insert into VERSION values ('0.0.2')"_s});
-        else if (kind == u"corrupt")
+        else if (kind == u"nocolumn") {
+            store::createDatabaseIfMissing(file);
+            run(file, {u"alter table PRUEFUNGEN drop column karte"_s});
+        } else if (kind == u"corrupt")
             makeCorrupt(file);
 
         const QByteArray before = bytes(file);
@@ -262,11 +278,38 @@ private slots:
             outcome = e.text();
         }
         QVERIFY2(outcome == result || (result.size() > 5 && outcome.contains(result)), qPrintable(outcome));
+        // German only: none of SQLite's English words in what the user reads.
+        for (const char* english : {"no such", "malformed", "not a database", "***", "Page "})
+            QVERIFY2(!outcome.contains(QLatin1String(english)), qPrintable(outcome));
         QCOMPARE(bytes(file), before); // only read
+        QVERIFY(!QFile::exists(file + u"-wal"_s) && !QFile::exists(file + u"-shm"_s));
     }
 
     // The chosen file is copied beside the database and a "0.0.1" copy upgraded there; the
     // database itself changes only by the rename.
+    // A restore or backup killed half-way leaves its hidden copy; the next one removes copies
+    // nobody touched for a minute (a fresh one may belong to a running operation).
+    void straysOfInterruptedCopiesRemoved()
+    {
+        store::createDatabaseIfMissing(m_db);
+        const QString chosen = m_folder + u"/wahl.db"_s;
+        store::createDatabaseIfMissing(chosen);
+        const QString old = m_folder + u"/.verein.db.neu-0123456789ab"_s;
+        const QString fresh = m_folder + u"/.verein.db.neu-ba9876543210"_s;
+        const QString other = m_folder + u"/.anderes.db.neu-0123456789ab"_s;
+        for (const QString& f : {old, fresh, other})
+            write(f, "halb");
+        for (const QString& f : {old, other}) {
+            QFile file(f);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime));
+        }
+        const store::PreparedRestore prepared = store::prepareRestore(chosen, m_db);
+        store::discardRestore(prepared);
+        QVERIFY(!QFile::exists(old));
+        QVERIFY(QFile::exists(fresh) && QFile::exists(other));
+    }
+
     void restoreOfAPreviousVersion()
     {
         store::createDatabaseIfMissing(m_db);

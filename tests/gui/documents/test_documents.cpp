@@ -17,7 +17,10 @@
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -44,6 +47,22 @@ QString pdfText(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? pdfPages(file.readAll()).join(u'\n') : QString();
+}
+
+// The QR code on the first page of a PDF, read by zbarimg (zbar-tools) from the page rendered at
+// 200 dpi; empty when there is none.
+QString qrCodeOnFirstPage(const QString& pdfPath)
+{
+    QPdfDocument doc;
+    doc.load(pdfPath);
+    QTemporaryDir dir;
+    const QString png = dir.filePath(u"seite.png"_s);
+    if (doc.pageCount() < 1 || !doc.render(0, QSize(1654, 2339)).save(png))
+        return {};
+    QProcess zbar;
+    zbar.start(QStandardPaths::findExecutable(u"zbarimg"_s), {u"-q"_s, u"--raw"_s, u"-Sbinary"_s, png});
+    zbar.waitForFinished(60000);
+    return QString::fromUtf8(zbar.readAllStandardOutput());
 }
 
 void copyTemplates(const QString& programFolder)
@@ -176,6 +195,9 @@ void TestDocuments::invitationWritesBothFilesThenPreviews()
     QVERIFY2(invitation.contains(u"Einladung: Frühjahrsprüfung"_s) && invitation.contains(u"LG Südhessen"_s),
              qPrintable(invitation));
     QVERIFY(invitation.contains(u"Karte des Treffpunkts"_s)); // the exam's map picture is in it
+    // The payment code belongs to the current exam, not to the one shown before.
+    QVERIFY(qrCodeOnFirstPage(host.folder + u"PDF/Einladung_"_s + stem + u".pdf"_s)
+                .endsWith(u"\nMeldegeld JP Bad Sooden 05.04.2025"_s));
     QCOMPARE(shown.join(u'\n'), invitation);                  // the preview shows the invitation
     QVERIFY(overview.contains(u"Aufstellung der Meldungen"_s));
     // Entries in running order, not in the order they were stored.

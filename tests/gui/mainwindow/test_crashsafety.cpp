@@ -8,24 +8,29 @@
 #include "common/prompts.h"
 #include "data/connection.h"
 #include "data/dataset.h"
+#include "exam/copytables.h"
+#include "masterdata/masterdatawindow.h"
 #include "mainwindow/startup.h"
 #include "mainwindow/tform1.h"
 #include "store/database.h"
 #include "store/schema.h"
 #include "store/settings.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <unistd.h>
@@ -118,10 +123,11 @@ int childStore(const QString& path, int round)
     }
 }
 
-// Deletes exam after exam through the main window's exam list, as the navigator's delete does.
-int childDelete(const QString& path)
+// The program's windows on the database at path, started as the program starts them (no network,
+// a program folder of their own). A message box with an error ends the child: the operation failed.
+std::unique_ptr<TForm1> startProgram(const QString& path)
 {
-    QTemporaryDir folder;
+    static QTemporaryDir folder;
     qputenv("QENTA_TILE_URL", "http://127.0.0.1:9/{z}/{x}/{y}.png");
     qputenv("QENTA_UPDATE_HOST", "");
     qenta::app::reloadDeployment();
@@ -131,11 +137,19 @@ int childDelete(const QString& path)
     s.user = u"pruefer"_s;
     qenta::store::writeSettingsFile(qenta::store::settingsFilePath(), s, qenta::app::deployment().passphrase);
     qenta::ui::Prompts::setHook([](const qenta::ui::PromptRequest& r) {
-        if (r.kind == qenta::ui::PromptRequest::Kind::Error)
-            std::_Exit(4); // an error shown is a failure of the operation
+        if (r.kind == qenta::ui::PromptRequest::Kind::Error) {
+            std::fprintf(stderr, "error shown: %s\n", qPrintable(r.text));
+            std::_Exit(4);
+        }
         return qenta::ui::PromptAnswer{};
     });
-    const auto window = qenta::ui::createProgramWindows();
+    return qenta::ui::createProgramWindows();
+}
+
+// Deletes exam after exam through the main window's exam list, as the navigator's delete does.
+int childDelete(const QString& path)
+{
+    const auto window = startProgram(path);
     Dataset* exams = window->ZQuery1();
     if (!exams->isActive())
         return 5;
@@ -148,6 +162,74 @@ int childDelete(const QString& path)
     report("DONE");
     for (;;)
         QThread::sleep(1);
+}
+
+// Takes judges over into the "Richterobmann" slot of exam after exam through the main window's
+// "Auswahl" button and the judges window, as the user does.
+int childTakeOver(const QString& path, int round)
+{
+    const auto window = startProgram(path);
+    window->createOtherWindows();
+    Dataset* exams = window->ZQuery1();
+    QList<qlonglong> judgeIds;
+    {
+        QSqlQuery q(u"select id from RICHTER order by id"_s,
+                    QSqlDatabase::database(QLatin1String(qenta::ui::mainConnectionName)));
+        while (q.next())
+            judgeIds << q.value(0).toLongLong();
+    }
+    if (!exams->isActive() || exams->isEmpty() || judgeIds.isEmpty())
+        return 5;
+    auto* ro = window->findChild<QPushButton*>(u"Button2"_s);
+    // Chooses the judge in the judges window once it is shown and presses "übernehmen".
+    qlonglong chosen = 0;
+    QTimer chooser;
+    chooser.setInterval(1);
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        auto* w = qobject_cast<qenta::ui::MasterDataWindow*>(QApplication::activeModalWidget());
+        if (!w || !w->query()->locateId(chosen))
+            return;
+        w->findChild<QPushButton*>(u"Button3"_s)->click();
+    });
+    chooser.start();
+    report("R");
+    for (int i = round;; ++i) {
+        exams->moveTo(i % exams->recordCount());
+        const qlonglong exam = exams->value(u"id"_s).toLongLong();
+        chosen = judgeIds.at(i * 7 % judgeIds.size());
+        ro->click();
+        if (window->judgeSelection() != 0 || exams->text(u"roname"_s).isEmpty())
+            return 8;
+        report("T " + QByteArray::number(exam) + ' ' + QByteArray::number(chosen));
+    }
+}
+
+// Restores the backups A and B in turn through the menu "Datei", answering the file dialog and the
+// question as the user does.
+int childRestore(const QString& path, const QString& backupA, const QString& backupB)
+{
+    const auto window = startProgram(path);
+    QString chosen;
+    qenta::ui::Prompts::setHook([&chosen](const qenta::ui::PromptRequest& r) {
+        qenta::ui::PromptAnswer a;
+        if (r.kind == qenta::ui::PromptRequest::Kind::Error) {
+            std::fprintf(stderr, "error shown: %s\n", qPrintable(r.text));
+            std::_Exit(4);
+        }
+        if (r.kind == qenta::ui::PromptRequest::Kind::OpenFile)
+            a.path = chosen;
+        a.accepted = true;
+        return a;
+    });
+    auto* restore = window->findChild<QAction*>(u"MenuItemBackupRestore"_s);
+    if (!restore)
+        return 5;
+    report("R");
+    for (int i = 0;; ++i) {
+        chosen = i % 2 ? backupB : backupA;
+        restore->trigger();
+        report(i % 2 ? "W B" : "W A");
+    }
 }
 
 int childUpgrade(const QString& path)
@@ -163,7 +245,7 @@ int childUpgrade(const QString& path)
         QThread::sleep(1);
 }
 
-int runChild(const QString& mode, const QString& path, int round)
+int runChild(const QString& mode, const QString& path, int round, const QStringList& extra)
 {
     try {
         if (mode == "store"_L1)
@@ -172,6 +254,10 @@ int runChild(const QString& mode, const QString& path, int round)
             return childDelete(path);
         if (mode == "upgrade"_L1)
             return childUpgrade(path);
+        if (mode == "takeover"_L1)
+            return childTakeOver(path, round);
+        if (mode == "restore"_L1)
+            return childRestore(path, extra.value(0), extra.value(1));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "child failed: %s\n", e.what());
         return 6;
@@ -505,6 +591,135 @@ private slots:
         qInfo("15 kills while upgrading within %d ms, %d after the upgrade was stored", span, upgradedSeen);
     }
 
+    // A take-over stores the whole slot in one statement: after any kill the "Richterobmann" slot
+    // of every exam is empty or holds one judge whole, and a reported take-over is there.
+    void killWhileTakingOver()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"QENTA.db"_s);
+        qenta::store::prepareDatabase(path);
+        const QList<qenta::exam::ColumnCopy> copy = qenta::exam::judgeCopyTable(qenta::exam::JudgeSlot::Ro);
+        {
+            Probe db(path);
+            db.rows(u"begin"_s);
+            for (int n = 0; n < 30; ++n)
+                db.rows(u"insert into PRUEFUNGEN (pruefung, datum, karte) values (?, ?, ?)"_s,
+                        {examTitle(0, n), examDate(n), examPicture(0, n % 5)});
+            for (int j = 0; j < 9; ++j) {
+                QStringList names;
+                QVariantList values;
+                for (const auto& c : copy) {
+                    names << c.source;
+                    values << (c.source == u"plz"_s ? QVariant(u"%1"_s.arg(10000 + j)) : QVariant(u"%1 %2"_s.arg(c.source).arg(j)));
+                }
+                db.rows(u"insert into RICHTER (%1) values (%2)"_s.arg(names.join(u','), QStringList(names.size(), u"?"_s).join(u',')),
+                        values);
+            }
+            db.rows(u"commit"_s);
+        }
+        QStringList targets;
+        for (const auto& c : copy)
+            targets << c.target;
+        const QString judgeColumns = [&] {
+            QStringList names;
+            for (const auto& c : copy)
+                names << c.source;
+            return names.join(u',');
+        }();
+        int kills = 0;
+        int reported = 0;
+        for (int round = 1; round <= 15; ++round) {
+            const Killed k = runAndKill({u"takeover"_s, path, QString::number(round)}, int(m_random.bounded(0, 400)));
+            QVERIFY2(k.crashed, "the child ended before it was killed");
+            ++kills;
+            Probe db(path);
+            QCOMPARE(db.one(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
+            QSet<QString> wholeJudges;
+            for (const QVariantList& judge : db.rows(u"select %1 from RICHTER"_s.arg(judgeColumns))) {
+                QStringList texts;
+                for (const QVariant& v : judge)
+                    texts << v.toString();
+                wholeJudges.insert(texts.join(u'|'));
+            }
+            for (const QVariantList& slot : db.rows(u"select %1 from PRUEFUNGEN"_s.arg(targets.join(u',')))) {
+                QStringList texts;
+                bool empty = true;
+                for (const QVariant& v : slot) {
+                    texts << v.toString();
+                    empty = empty && v.isNull();
+                }
+                QVERIFY2(empty || wholeJudges.contains(texts.join(u'|')), qPrintable(texts.join(u'|')));
+            }
+            for (const QByteArray& line : k.lines) {
+                if (!line.startsWith("T "))
+                    continue;
+                ++reported;
+                const qlonglong exam = line.split(' ').value(1).toLongLong();
+                QVERIFY(!db.one(u"select roname from PRUEFUNGEN where id = ?"_s, {exam}).toString().isEmpty());
+            }
+        }
+        QCOMPARE(openInProgram(path), 30);
+        qInfo("%d kills while taking judges over, %d take-overs reported", kills, reported);
+    }
+
+    // A restore replaces the database by a rename: after any kill the database is whole and is the
+    // previous one, backup A or backup B, never a mixture, and the program opens it.
+    void killWhileRestoring()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"QENTA.db"_s);
+        // Each state: exams titled after it, with their entries.
+        const auto make = [&](const QString& file, const QString& name, int exams) {
+            qenta::store::prepareDatabase(file);
+            Probe db(file);
+            db.rows(u"begin"_s);
+            for (int n = 0; n < exams; ++n) {
+                db.rows(u"insert into PRUEFUNGEN (pruefung, datum, karte) values (?, ?, ?)"_s,
+                        {u"Stand %1"_s.arg(name), examDate(n), examPicture(exams, n)});
+                const qlonglong id = db.one(u"select last_insert_rowid()"_s).toLongLong();
+                for (int k = 1; k <= entriesPerExam; ++k)
+                    db.rows(u"insert into MELDUNGEN (pruefung, name, reihenfolge) values (?, ?, ?)"_s,
+                            {id, entryName(exams, n, k), k});
+            }
+            db.rows(u"commit"_s);
+        };
+        make(path, u"0"_s, 3);
+        const QString backupA = dir.filePath(u"Sicherung_A.db"_s);
+        const QString backupB = dir.filePath(u"Sicherung_B.db"_s);
+        make(backupA, u"A"_s, 20);
+        make(backupB, u"B"_s, 35);
+        const QHash<QString, int> examsOf{{u"Stand 0"_s, 3}, {u"Stand A"_s, 20}, {u"Stand B"_s, 35}};
+        int kills = 0;
+        int restored = 0;
+        QSet<QString> seen;
+        for (int round = 1; round <= 15; ++round) {
+            const Killed k = runAndKill({u"restore"_s, path, QString::number(round), backupA, backupB},
+                                        int(m_random.bounded(0, 600)));
+            QVERIFY2(k.crashed, "the child ended before it was killed");
+            ++kills;
+            for (const QByteArray& line : k.lines)
+                restored += line.startsWith("W ") ? 1 : 0;
+            QString state;
+            {
+                Probe db(path);
+                QCOMPARE(db.one(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
+                const auto titles = db.rows(u"select distinct pruefung from PRUEFUNGEN"_s);
+                QCOMPARE(titles.size(), 1);
+                state = titles.first().value(0).toString();
+                QVERIFY2(examsOf.contains(state), qPrintable(state));
+                seen.insert(state);
+                QCOMPARE(db.one(u"select count(*) from PRUEFUNGEN"_s).toInt(), examsOf.value(state));
+                QCOMPARE(db.one(u"select count(*) from MELDUNGEN"_s).toInt(), examsOf.value(state) * entriesPerExam);
+            }
+            QCOMPARE(openInProgram(path), examsOf.value(state));
+            // The backups themselves are only read.
+            QCOMPARE(Probe(backupA).one(u"select count(*) from PRUEFUNGEN"_s).toInt(), 20);
+            QCOMPARE(Probe(backupB).one(u"select count(*) from PRUEFUNGEN"_s).toInt(), 35);
+        }
+        qInfo("%d kills while restoring, %d restores reported, states seen: %s", kills, restored,
+              qPrintable(QStringList(seen.begin(), seen.end()).join(u", "_s)));
+    }
+
 private:
     QRandomGenerator m_random;
 };
@@ -513,7 +728,10 @@ int main(int argc, char** argv)
 {
     if (argc >= 5 && qstrcmp(argv[1], "--child") == 0) {
         QApplication app(argc, argv);
-        return runChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]));
+        QStringList extra;
+        for (int i = 5; i < argc; ++i)
+            extra << QString::fromLocal8Bit(argv[i]);
+        return runChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]), extra);
     }
     QApplication app(argc, argv);
     TestCrashSafety test;
