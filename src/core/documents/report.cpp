@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -234,6 +236,36 @@ struct Section
 
 QString fontFamily;
 
+// The HTML with a page break before the heading tags (<h1> to <h6>) of the given positions among
+// them. (A format set on the laid-out document instead is not laid out again in full.)
+QString withPageBreaks(const QString& html, const QList<int>& headings)
+{
+    if (headings.isEmpty())
+        return html;
+    static const QRegularExpression tag(u"<h[1-6](\\s[^>]*)?>"_s, QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression style(u"\\sstyle\\s*=\\s*([\"'])"_s, QRegularExpression::CaseInsensitiveOption);
+    const QString breakBefore = u"page-break-before: always;"_s;
+    QString out;
+    qsizetype copied = 0;
+    int index = 0;
+    for (auto it = tag.globalMatch(html); it.hasNext(); ++index) {
+        const QRegularExpressionMatch m = it.next();
+        if (!headings.contains(index))
+            continue;
+        QString opening = m.captured(0);
+        const QRegularExpressionMatch s = style.match(opening);
+        if (s.hasMatch())
+            opening.insert(s.capturedEnd(), breakBefore + u' ');
+        else
+            opening.insert(opening.size() - 1, u" style=\""_s + breakBefore + u'"');
+        out += QStringView(html).mid(copied, m.capturedStart() - copied);
+        out += opening;
+        copied = m.capturedEnd();
+    }
+    out += QStringView(html).mid(copied);
+    return out;
+}
+
 } // namespace
 
 struct Report::Private
@@ -294,6 +326,45 @@ struct Report::Private
         doc->setHtml(html);
         // Without ligatures: "tt" or "ft" as one glyph would not be found by a text search of the PDF.
         return doc;
+    }
+
+    // Page of a y position of the body (1-based). A block that starts a page starts exactly at a
+    // multiple of the page height, give or take the rounding of the layout's sums.
+    int pageAt(qreal y) const { return int((y + 0.5) / bodyHeight) + 1; }
+
+    // Page of a block's first line: a line that does not fit is moved to the next page, while the
+    // block itself may begin above it.
+    int pageOf(const QTextBlock& block) const
+    {
+        qreal top = body->documentLayout()->blockBoundingRect(block).top();
+        if (block.layout() && block.layout()->lineCount() > 0)
+            top += block.layout()->lineAt(0).y();
+        return pageAt(top);
+    }
+
+    // Lays the content out on its pages. A heading (<h1> to <h6>) whose following text starts on
+    // the next page moves to that page too; each move lays the content out afresh.
+    void layOutBody()
+    {
+        QList<int> moved; // of the headings in document order, those that start a page
+        for (int round = 0; round < 50; ++round) {
+            body = newDocument(withPageBreaks(contentHtml, moved), width, bodyHeight);
+            int index = -1;
+            int orphan = -1;
+            for (QTextBlock block = body->begin(); block.isValid() && orphan < 0; block = block.next()) {
+                const QTextBlockFormat format = block.blockFormat();
+                if (format.headingLevel() <= 0)
+                    continue;
+                ++index;
+                const QTextBlock next = block.next();
+                if (next.isValid() && !(format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+                    && pageOf(block) != pageOf(next))
+                    orphan = index;
+            }
+            if (orphan < 0)
+                return;
+            moved << orphan;
+        }
     }
 
     // Height of a page header or footer; empty parts take no room.
@@ -472,7 +543,7 @@ bool Report::prepare()
         d->error = u"In der Berichtsvorlage „%1“ lassen Kopf- und Fußzeile keinen Platz für den Inhalt."_s.arg(d->name);
         return false;
     }
-    d->body = d->newDocument(d->contentHtml, d->width, d->bodyHeight);
+    d->layOutBody();
     d->pages = d->body->pageCount();
     d->prepared = true;
     d->error.clear();
@@ -492,6 +563,20 @@ int Report::pageCount() const
 QString Report::filledContent() const
 {
     return d->prepared ? d->contentHtml : QString();
+}
+
+QList<ReportHeading> Report::headings() const
+{
+    QList<ReportHeading> found;
+    if (!d->prepared)
+        return found;
+    for (QTextBlock block = d->body->begin(); block.isValid(); block = block.next()) {
+        const int level = block.blockFormat().headingLevel();
+        if (level <= 0)
+            continue;
+        found << ReportHeading{level, block.text().simplified(), std::min(d->pageOf(block), d->pages)};
+    }
+    return found;
 }
 
 void Report::paint(QPdfWriter& writer) const

@@ -20,6 +20,14 @@ namespace qenta::documents {
 // printed.
 using ReportRow = QVariantHash;
 
+// A heading of the laid-out content (<h1> to <h6>) and the page it starts on.
+struct ReportHeading
+{
+    int level = 1;
+    QString text;
+    int page = 1;
+};
+
 // A data source as a template names it. A record source is one row (an object in the template,
 // empty when there is no row); a rows source is a list. Extra values are added at the top level.
 struct ReportSource
@@ -73,6 +81,9 @@ class Report final
 
     // The content section after filling in the values, as HTML (what the pages are laid out from).
     QString filledContent() const;
+    // The headings of the prepared pages in document order, for a table of contents: a template
+    // that lists them (through a data source) is prepared once more with the pages found here.
+    QList<ReportHeading> headings() const;
 
     // Writes the prepared pages as one PDF file, created or replaced. Throws qenta::Error with the
     // file-creation error (folder missing, file not writable or held by another program); the

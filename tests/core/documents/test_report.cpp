@@ -82,6 +82,7 @@ class TestReport : public QObject
     void notATemplate();
     void entriesOverThreePagesRepeatHeader();
     void pageNumbersInFooter();
+    void headingsWithTheirPages();
     void exportFailures();
     void shippedTemplates_data();
     void shippedTemplates();
@@ -357,6 +358,27 @@ void TestReport::pageNumbersInFooter()
     QCOMPARE(pages.size(), 3);
     for (int i = 0; i < 3; ++i)
         QVERIFY2(pages[i].contains(u"Seite %1 von 3"_s.arg(i + 1)), qPrintable(pages[i]));
+}
+
+void TestReport::headingsWithTheirPages()
+{
+    // The second chapter starts a page; the section below it is followed by a picture too tall
+    // for the rest of that page, so the heading goes to the next page with the picture.
+    Report report;
+    report.loadFromText(head + u"<!-- Inhalt -->\n<h1>Erstes Kapitel</h1><p>Text</p>"
+                               u"<h1 style=\"page-break-before: always;\">Zweites Kapitel</h1><p>Text</p>"
+                               u"<h2>Abschnitt mit Bild</h2><p><img src=\"bild\" width=\"300\" height=\"900\"/></p>"_s,
+                        u"t"_s);
+    QVERIFY(report.headings().isEmpty()); // not prepared yet
+    QVERIFY(report.prepare());
+    QCOMPARE(report.pageCount(), 3);
+    const QList<ReportHeading> headings = report.headings();
+    QCOMPARE(headings.size(), 3);
+    const QList<std::tuple<int, QString, int>> expected{
+        {1, u"Erstes Kapitel"_s, 1}, {1, u"Zweites Kapitel"_s, 2}, {2, u"Abschnitt mit Bild"_s, 3}};
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(std::tuple(headings[i].level, headings[i].text, headings[i].page), expected[i]);
+    QVERIFY(pdfPages(report.pdfData()).value(2).contains(u"Abschnitt mit Bild"_s));
 }
 
 void TestReport::exportFailures()
