@@ -2,6 +2,7 @@
 #include "store/backup.h"
 #include "store/database.h"
 #include "store/schema.h"
+#include "unprivileged.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -415,8 +416,7 @@ private Q_SLOTS:
 
     void entriesIndexNotMadeInReadOnlyFile()
     {
-        if (::geteuid() == 0)
-            QSKIP("file permissions do not bind the superuser");
+        QENTA_UNPRIVILEGED_WHEN_ROOT();
         store::createDatabaseIfMissing(m_path);
         run(m_path, {"drop index MELDUNGEN_pruefung"});
         QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ReadUser);

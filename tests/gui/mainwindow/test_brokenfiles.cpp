@@ -3,14 +3,13 @@
 // program did not mean to change.
 
 #include "mainwindowfixture.h"
+#include "unprivileged.h"
 
 #include "data/dataset.h"
 #include "store/schema.h"
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTableView>
 
 #include <unistd.h>
@@ -143,26 +142,7 @@ private slots:
     void readOnly()
     {
         QFETCH(bool, folder);
-        if (::geteuid() == 0) {
-            // Permissions do not bind the superuser: the case runs again in a child process of
-            // the unprivileged user "nobody" (setpriv of util-linux), judged here by its result.
-            QTemporaryDir home;
-            QVERIFY(::chown(QFile::encodeName(home.path()).constData(), 65534, 65534) == 0);
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            for (const char* name : {"HOME", "TMPDIR", "XDG_RUNTIME_DIR"})
-                environment.insert(QString::fromLatin1(name), home.path());
-            QProcess child;
-            child.setProcessEnvironment(environment);
-            child.setProcessChannelMode(QProcess::MergedChannels);
-            const QString tag = QString::fromUtf8(QTest::currentDataTag());
-            child.start(u"setpriv"_s, {u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s,
-                                       QCoreApplication::applicationFilePath(), u"readOnly:"_s + tag});
-            QVERIFY(child.waitForFinished(120000));
-            const QString out = QString::fromUtf8(child.readAll());
-            QVERIFY2(child.exitCode() == 0 && out.contains(u"PASS   : TestBrokenFiles::readOnly("_s + tag + u')'),
-                     qPrintable(out));
-            return;
-        }
+        QENTA_UNPRIVILEGED_WHEN_ROOT();
         Env env;
         const QString dir = env.workPath(u"ablage"_s);
         QDir().mkpath(dir);
