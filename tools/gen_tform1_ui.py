@@ -273,22 +273,22 @@ def scrolled_page(name, title, layout):
     return page(name, title, vbox("lay" + name, scrolled("scroll" + name, layout), margins=(0, 0, 0, 0)))
 
 
-def form(name, row_specs, margins=None, vspacing=ROW_SPACING):
+def form(name, row_items, margins=None, vspacing=ROW_SPACING):
     """A label + field grid. Each row: (label widget or None, field widget or layout)."""
     grid = L("QGridLayout", name, margins=margins, hspacing=8, vspacing=vspacing)
-    for r, (lbl, field) in enumerate(row_specs):
+    for r, (lbl, field) in enumerate(row_items):
         if lbl is not None:
             grid.add(lbl, row=r, column=0)
         grid.add(field, row=r, column=1, alignment="Qt::AlignLeft")
     return grid
 
 
-def rows(specs, source):
+def rows(fields, source):
     """Label + field rows: (caption, control name, column[, check])."""
     out = []
-    for spec in specs:
-        caption, name, column = spec[:3]
-        check = spec[3] if len(spec) > 3 else None
+    for field_item in fields:
+        caption, name, column = field_item[:3]
+        check = field_item[3] if len(field_item) > 3 else None
         out.append((label("lbl" + name, caption), edit(name, source, column, check)))
     return out
 
@@ -397,18 +397,18 @@ SLOTS = [
 
 
 def slot_page(sheet, caption, prefix, edits, ws_edit, pick, clear):
-    specs = []
+    fields = []
     for cap, suffix, number in zip(SLOT_CAPTIONS, SLOT_SUFFIXES, edits):
         column = prefix + suffix
         if prefix == "r2" and suffix == "richternr":
             column = "r2richternummer"
-        specs.append((cap, "DBEdit%d" % number, column, SLOT_CHECKS.get(suffix)))
+        fields.append((cap, "DBEdit%d" % number, column, SLOT_CHECKS.get(suffix)))
     if ws_edit:
-        specs.append(("WS-Nummer :", "DBEdit%d" % ws_edit, prefix + "wsnr"))
+        fields.append(("WS-Nummer :", "DBEdit%d" % ws_edit, prefix + "wsnr"))
     side = buttons_column("lay%sButtons" % sheet, button("Button%d" % pick, "Auswahl", 120),
                           button("Button%d" % clear, "Löschen", 120))
     return scrolled_page(sheet, caption, form_page_layout("lay%sContents" % sheet,
-                                                          form("lay%sForm" % sheet, rows(specs, EXAM)), side))
+                                                          form("lay%sForm" % sheet, rows(fields, EXAM)), side))
 
 
 def judges_page():
@@ -421,11 +421,11 @@ def office_page():
     captions = ["Anrede :", "Name :", "Vorname :", "Straße :", "PLZ :", "Ort :", "Mobilnummer :",
                 "E-Mail Adresse :", "Bankinstitut :", "IBAN :"]
     suffixes = ["anrede", "name", "vorname", "strasse", "plz", "ort", "telefon", "email", "bank", "iban"]
-    specs = [(cap, "DBEdit%d" % (70 + i), "m" + suffix, SLOT_CHECKS.get(suffix))
+    fields = [(cap, "DBEdit%d" % (70 + i), "m" + suffix, SLOT_CHECKS.get(suffix))
              for i, (cap, suffix) in enumerate(zip(captions, suffixes))]
     side = buttons_column("layTabSheet3Buttons", button("Button13", "Auswahl", 120), button("Button12", "Löschen", 120))
     return scrolled_page("TabSheet3", "Meldestelle",
-                         form_page_layout("layTabSheet3Contents", form("layTabSheet3Form", rows(specs, EXAM)), side))
+                         form_page_layout("layTabSheet3Contents", form("layTabSheet3Form", rows(fields, EXAM)), side))
 
 
 # ---- entries page ------------------------------------------------------------------------------
@@ -437,11 +437,11 @@ ENTRY_ROW_SPACING = 6
 
 
 def person_rows(prefix, first_edit):
-    specs = []
+    fields = []
     for i, (cap, suffix) in enumerate(zip(OWNER_CAPTIONS, OWNER_SUFFIXES)):
         check = "email" if suffix == "email" else None
-        specs.append((cap, "DBEdit%d" % (first_edit + i), prefix + suffix, check))
-    return rows(specs, ENTRY)
+        fields.append((cap, "DBEdit%d" % (first_edit + i), prefix + suffix, check))
+    return rows(fields, ENTRY)
 
 
 def entry_page(name, title, layout):
@@ -455,17 +455,17 @@ def entry_page(name, title, layout):
 
 
 def dog_page():
-    specs = rows([("Name :", "DBEdit83", "name"), ("ZB-Nr.:", "DBEdit84", "zbnr"),
+    fields = rows([("Name :", "DBEdit83", "name"), ("ZB-Nr.:", "DBEdit84", "zbnr"),
                   ("Verein :", "DBEdit85", "verein"), ("Wurftag :", "DBEdit86", "wtag")], ENTRY)
     rh = hbox("layRh", combo("DBComboBox2", ENTRY, "rh", 60, ["R", "H"], editable=True),
               edit("DBEdit90", ENTRY, "rh", hidden=True))
-    specs.append((label("lblDBComboBox2", "R/H :"), rh))
-    specs += rows([("Chipnr.:", "DBEdit87", "chip"), ("Mutter :", "DBEdit88", "mutter"),
+    fields.append((label("lblDBComboBox2", "R/H :"), rh))
+    fields += rows([("Chipnr.:", "DBEdit87", "chip"), ("Mutter :", "DBEdit88", "mutter"),
                    ("Vater :", "DBEdit89", "vater")], ENTRY)
-    specs.append((None, dbcheck("DBCheckBox4", "Zahlung Meldegebühr", ENTRY, "zahlung")))
-    specs += rows([("Betrag und Datum :", "DBEdit117", "betragdatum")], ENTRY)
+    fields.append((None, dbcheck("DBCheckBox4", "Zahlung Meldegebühr", ENTRY, "zahlung")))
+    fields += rows([("Betrag und Datum :", "DBEdit117", "betragdatum")], ENTRY)
     side = buttons_column("layTabSheet10Buttons", button("Button15", "Auswahl", 120))
-    both = hbox("layTabSheet10Form", form("layDogFields", specs, vspacing=ENTRY_ROW_SPACING), side, spacing=40)
+    both = hbox("layTabSheet10Form", form("layDogFields", fields, vspacing=ENTRY_ROW_SPACING), side, spacing=40)
     return entry_page("TabSheet10", "Hundedaten", both)
 
 
