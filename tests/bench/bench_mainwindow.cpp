@@ -1,6 +1,7 @@
 // Start of the program and changing the current exam on a large database, beside the bare SQL
 // time of the same statements. Run: bench_mainwindow (headless by default).
 
+#include "offline.h"
 #include "app/appcontext.h"
 #include "common/prompts.h"
 #include "data/dataset.h"
@@ -79,10 +80,7 @@ double bareSql(const QString& sql, const QVariantList& values, int repeat)
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QENTA_TILE_URL", "http://127.0.0.1:9/{z}/{x}/{y}.png");
-    qputenv("QENTA_UPDATE_HOST", "");
+    useOfflineEnvironment();
     QApplication app(argc, argv);
     qenta::app::reloadDeployment();
     QTemporaryDir dir;

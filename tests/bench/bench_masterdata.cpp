@@ -1,6 +1,7 @@
 // The master data windows on a large database (500 judges, 5,000 dogs), each figure beside the
 // bare SQL of the same statement in the same run. Run: bench_masterdata (headless by default).
 
+#include "offline.h"
 #include "app/appcontext.h"
 #include "common/prompts.h"
 #include "data/dataset.h"
@@ -101,10 +102,7 @@ void key(QWidget* w, Qt::Key k, const QString& text)
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QENTA_TILE_URL", "http://127.0.0.1:9/{z}/{x}/{y}.png");
-    qputenv("QENTA_UPDATE_HOST", "");
+    useOfflineEnvironment();
     QApplication app(argc, argv);
     qenta::app::reloadDeployment();
     QTemporaryDir dir;

@@ -11,6 +11,7 @@
 // databases are kept between runs in $QENTA_BENCH_CACHE or else <temp>/qenta-bench-scale (the one
 // of 20,000 exams is about 650 MB); --clean removes them.
 
+#include "offline.h"
 #include "app/appcontext.h"
 #include "common/prompts.h"
 #include "common/shell.h"
@@ -369,10 +370,7 @@ void report(const QString& what, double program, double bare, const QString& bar
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QENTA_TILE_URL", "http://127.0.0.1:9/{z}/{x}/{y}.png");
-    qputenv("QENTA_UPDATE_HOST", "");
+    useOfflineEnvironment();
     QApplication app(argc, argv);
     qenta::app::reloadDeployment();
     const QStringList args = app.arguments();
