@@ -126,8 +126,9 @@ Data toData(const QVariant& value)
 
 // Bounds of one filled part. Sections that open a list inside the same list ("{{#frDBDataSet2}}"
 // within itself) multiply with every level: without a bound a mistyped template would fill for
-// hours. A real report stays far below (60 entries: about 3,000 names, 150 KB).
-constexpr int maxNameLookups = 1'000'000;
+// hours. Each name looked up costs one step per open section it is searched through. A real
+// report stays far below (60 entries: about 3,000 names at a depth of two or three, 150 KB).
+constexpr qint64 maxLookupSteps = 1'000'000;
 constexpr std::size_t maxFilledBytes = 4 * 1024 * 1024;
 struct FilledTooLarge
 {
@@ -157,9 +158,21 @@ class ReportContext final : public kainjow::mustache::context<std::string>
   public:
     ReportContext(const Data* root, const Report::VariableHook& hook) : context(root), m_hook(hook) {}
 
+    void push(const Data* data) override
+    {
+        context::push(data);
+        ++m_depth;
+    }
+    void pop() override
+    {
+        context::pop();
+        --m_depth;
+    }
+
     const Data* get(const std::string& name) const override
     {
-        if (++m_lookups > maxNameLookups)
+        m_steps += m_depth;
+        if (m_steps > maxLookupSteps)
             throw FilledTooLarge{};
         if (const Data* found = context::get(name))
             return found;
@@ -177,7 +190,8 @@ class ReportContext final : public kainjow::mustache::context<std::string>
   private:
     const Report::VariableHook& m_hook;
     mutable std::map<std::string, std::unique_ptr<Data>> m_answers;
-    mutable int m_lookups = 0;
+    qint64 m_depth = 1; // the root given to the constructor
+    mutable qint64 m_steps = 0;
 };
 
 // Fills one part of the template; throws qenta::Error when it grows beyond the bounds.
