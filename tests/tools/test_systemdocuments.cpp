@@ -1,9 +1,9 @@
 #include "exam/examrules.h"
 #include "mail/invitationmail.h"
+#include "pdftext.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QPdfDocument>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -20,16 +20,8 @@ struct PdfText
 
 PdfText pdfText(const QString& path)
 {
-    PdfText result;
-    QPdfDocument doc;
-    if (doc.load(path) != QPdfDocument::Error::None)
-        return result;
-    result.pages = doc.pageCount();
-    QStringList pages;
-    for (int i = 0; i < doc.pageCount(); ++i)
-        pages << doc.getAllText(i).text();
-    result.text = pages.join(u' ').simplified();
-    return result;
+    const QStringList pages = testsupport::pdfFilePages(path);
+    return {int(pages.size()), pages.join(u' ').simplified()};
 }
 
 const QStringList examTypes{u""_s, u"JP"_s, u"BP"_s, u"ZP"_s, u"GP"_s, u"WT"_s, u"ZS"_s, u"SJG"_s, u"VStP"_s};

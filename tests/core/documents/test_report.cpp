@@ -3,6 +3,7 @@
 #include "documents/documentrules.h"
 #include "documents/report.h"
 #include "payment/girocode.h"
+#include "pdftext.h"
 #include "sampledata.h"
 
 #include <QBuffer>
@@ -21,25 +22,8 @@ using namespace qenta::documents;
 
 namespace {
 
-// Text of every page of a PDF, through QtPdf.
-QStringList pdfPages(const QByteArray& pdf)
-{
-    QBuffer buffer;
-    buffer.setData(pdf);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument doc;
-    doc.load(&buffer);
-    QStringList pages;
-    for (int i = 0; i < doc.pageCount(); ++i)
-        pages << doc.getAllText(i).text();
-    return pages;
-}
-
-QStringList pdfFilePages(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? pdfPages(file.readAll()) : QStringList();
-}
+using testsupport::pdfFilePages;
+using testsupport::pdfPages;
 
 const QString head = u"<!-- QENTA-Vorlage -->\n"_s;
 

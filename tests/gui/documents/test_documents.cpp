@@ -1,4 +1,5 @@
 #include "mainwindowhost.h"
+#include "pdftext.h"
 #include "sampledata.h"
 
 #include "app/clock.h"
@@ -30,23 +31,10 @@ using testhost::Host;
 
 namespace {
 
-QStringList pdfPages(const QByteArray& pdf)
-{
-    QBuffer buffer;
-    buffer.setData(pdf);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument doc;
-    doc.load(&buffer);
-    QStringList pages;
-    for (int i = 0; i < doc.pageCount(); ++i)
-        pages << doc.getAllText(i).text();
-    return pages;
-}
 
 QString pdfText(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? pdfPages(file.readAll()).join(u'\n') : QString();
+    return testsupport::pdfFilePages(path).join(u'\n');
 }
 
 // The QR code on the first page of a PDF, read by zbarimg (zbar-tools) from the page rendered at
