@@ -90,17 +90,19 @@ QString notOurs(const QString& path, const QString& why)
 // SQLite's own words only where nothing better is known.
 QString unreadableFileText(const QString& path, const QString& engineText)
 {
-    const QString t = engineText.toLower();
-    if (t.contains(QLatin1String("file is not a database")) || t.contains(QLatin1String("file is encrypted")))
+    switch (engineProblem(engineText)) {
+    case EngineProblem::NotADatabase:
         return QStringLiteral("Die Datei \"%1\" ist keine Datenbank dieses Programms oder sie ist beschädigt.")
             .arg(path);
-    if (t.contains(QLatin1String("malformed")) || t.contains(QLatin1String("corrupt")))
+    case EngineProblem::Damaged:
         return QStringLiteral("Die Datei \"%1\" ist beschädigt.").arg(path);
-    if (t.contains(QLatin1String("locked")) || t.contains(QLatin1String("busy")))
+    case EngineProblem::Busy:
         return QStringLiteral("Die Datei \"%1\" wird gerade von einem anderen Programm benutzt.").arg(path);
-    if (t.contains(QLatin1String("unable to open")))
+    case EngineProblem::CannotOpen:
         return QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden.").arg(path);
-    return QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden (SQLite meldet: %2).").arg(path, engineText);
+    default:
+        return QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden (SQLite meldet: %2).").arg(path, engineText);
+    }
 }
 
 // The column names of a table of the file, lower case; empty when there is no such table.
@@ -215,9 +217,9 @@ QString checkBackupFile(const QString& path)
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw Error(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(path, file.errorString()));
-        if (file.read(16) != QByteArray("SQLite format 3\0", 16))
-            throw Error(QStringLiteral("Die Datei \"%1\" ist keine SQLite-Datenbank.").arg(path));
     }
+    if (!hasSqliteHeader(path))
+        throw Error(QStringLiteral("Die Datei \"%1\" ist keine SQLite-Datenbank.").arg(path));
 
     ScopedConnection connection(path, ScopedConnection::Access::ForeignFile);
     QSqlDatabase db = connection.db();

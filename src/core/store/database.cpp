@@ -268,30 +268,54 @@ QString databaseProblemText(const QString& path, const QString& engineText)
            + otherDatabaseAdvice();
 }
 
-QString knownDatabaseProblemText(const QString& path, const QString& engineText)
+EngineProblem engineProblem(const QString& engineText)
 {
     const QString t = engineText.toLower();
-    if (t.contains(QLatin1String("file is not a database")) || t.contains(QLatin1String("file is encrypted")))
+    const auto says = [&t](const char* words) { return t.contains(QLatin1String(words)); };
+    if (says("file is not a database") || says("file is encrypted"))
+        return EngineProblem::NotADatabase;
+    if (says("malformed") || says("corrupt"))
+        return EngineProblem::Damaged;
+    if (says("readonly") || says("read-only"))
+        return EngineProblem::ReadOnly;
+    if (says("no such table") || says("no such column"))
+        return EngineProblem::Incomplete;
+    if (says("locked") || says("busy"))
+        return EngineProblem::Busy;
+    if (says("disk is full"))
+        return EngineProblem::DiskFull;
+    if (says("unable to open"))
+        return EngineProblem::CannotOpen;
+    return EngineProblem::None;
+}
+
+QString knownDatabaseProblemText(const QString& path, const QString& engineText)
+{
+    switch (engineProblem(engineText)) {
+    case EngineProblem::NotADatabase:
         return QStringLiteral("Die Datei \"%1\" ist keine Datenbank dieses Programms oder sie ist beschädigt. ")
                    .arg(path)
                + otherDatabaseAdvice();
-    if (t.contains(QLatin1String("malformed")) || t.contains(QLatin1String("corrupt")))
+    case EngineProblem::Damaged:
         return QStringLiteral("Die Datenbank \"%1\" ist beschädigt. ").arg(path) + otherDatabaseAdvice();
-    if (t.contains(QLatin1String("readonly")) || t.contains(QLatin1String("read-only")))
+    case EngineProblem::ReadOnly:
         return readOnlyText(path);
-    if (t.contains(QLatin1String("no such table")) || t.contains(QLatin1String("no such column")))
+    case EngineProblem::Incomplete:
         return QStringLiteral("Die Datenbank \"%1\" ist unvollständig (%2). ").arg(path, engineText)
                + otherDatabaseAdvice();
-    if (t.contains(QLatin1String("locked")) || t.contains(QLatin1String("busy")))
+    case EngineProblem::Busy:
         return QStringLiteral("Die Datenbank \"%1\" wird gerade von einem anderen Programm benutzt. Bitte das "
                               "andere Programm schließen und es noch einmal versuchen.")
             .arg(path);
-    if (t.contains(QLatin1String("disk is full")) || t.contains(QLatin1String("database or disk is full")))
+    case EngineProblem::DiskFull:
         return QStringLiteral("Auf dem Datenträger der Datenbank \"%1\" ist kein Platz mehr. Bitte Platz schaffen "
                               "und es noch einmal versuchen.")
             .arg(path);
-    if (t.contains(QLatin1String("unable to open")))
+    case EngineProblem::CannotOpen:
         return QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden. ").arg(path) + otherDatabaseAdvice();
+    case EngineProblem::None:
+        break;
+    }
     return {};
 }
 

@@ -35,6 +35,10 @@ void checkDatabaseUsable(const QString& path, const QString& foundVersion);
 // rollback journal while a change is stored) is read-only.
 bool isDatabaseReadOnly(const QString& path);
 
+// What an error text of the database engine says about the file itself, whatever the wording.
+enum class EngineProblem { None, NotADatabase, Damaged, ReadOnly, Incomplete, Busy, DiskFull, CannotOpen };
+EngineProblem engineProblem(const QString& engineText);
+
 // The German text for an error of the database engine on the file at path: what is wrong and
 // what the user can do. SQLite's own text is kept only where no German one fits.
 QString databaseProblemText(const QString& path, const QString& engineText);

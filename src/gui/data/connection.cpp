@@ -2,6 +2,7 @@
 
 #include "app/error.h"
 #include "store/database.h"
+#include "store/sqlitefile.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -16,10 +17,8 @@ void openConnection(const QString& path, const QString& name)
     if (db.isOpen())
         db.close();
     db.setDatabaseName(path);
-    if (!db.open()) {
-        const QSqlError e = db.lastError();
-        throw Error(store::databaseProblemText(path, e.databaseText().isEmpty() ? e.text() : e.databaseText()));
-    }
+    if (!db.open())
+        throw Error(store::databaseProblemText(path, store::sqlCause(db.lastError())));
     // Every commit reaches the disk before it returns (the rollback journal stays in the file's
     // own mode, "delete" for every file this program makes): a stored row survives a crash and a
     // power cut. Said here rather than left to how SQLite was built.

@@ -3,6 +3,7 @@
 #include "app/error.h"
 #include "store/database.h"
 #include "store/schema.h"
+#include "store/sqlitefile.h"
 
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -26,7 +27,7 @@ namespace {
 // to do; any other error keeps the database's own text.
 Error databaseError(const QSqlError& e, const QSqlDatabase& db)
 {
-    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    const QString text = store::sqlCause(e);
     const QString known = store::knownDatabaseProblemText(db.databaseName(), text);
     if (!known.isEmpty())
         return Error(known);
