@@ -84,13 +84,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     qenta::app::reloadDeployment();
     QTemporaryDir dir;
-    QDir().mkpath(dir.filePath(QStringLiteral("program/PDF")));
-    qenta::app::setProgramFolder(dir.filePath(QStringLiteral("program")) + QLatin1Char('/'));
-    QDir::setCurrent(dir.path());
-    qenta::ui::Prompts::setHook([](const qenta::ui::PromptRequest& r) {
-        std::printf("prompt: %s\n", qPrintable(r.text));
-        return qenta::ui::PromptAnswer{};
-    });
+    useProgramFolderIn(dir.path());
 
     const QString path = dir.filePath(QStringLiteral("gross.db"));
     qenta::store::createDatabaseIfMissing(path);

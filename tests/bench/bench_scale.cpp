@@ -401,10 +401,7 @@ int main(int argc, char* argv[])
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("program/"));
     prepareProgramFolder(folder, dbPath);
-    qenta::ui::Prompts::setHook([](const qenta::ui::PromptRequest& r) {
-        std::printf("prompt: %s\n", qPrintable(r.text));
-        return qenta::ui::PromptAnswer{};
-    });
+    printPrompts();
     QList<QUrl> opened;
     qenta::ui::setShellOpener([&opened](const QUrl& url) { opened << url; });
 
