@@ -2,6 +2,7 @@
 #include "store/backup.h"
 #include "store/database.h"
 #include "store/schema.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,9 @@ using namespace qenta;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+using testsupport::fileBytes;
+using testsupport::writeFile;
 
 // Runs statements on a connection of the test's own; values of the last statement's rows.
 QVariantList run(const QString& path, const QStringList& statements)
@@ -39,18 +43,6 @@ QVariantList run(const QString& path, const QStringList& statements)
     return values;
 }
 
-QByteArray bytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void write(const QString& path, const QByteArray& content)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(content);
-}
 
 void makeV001(const QString& path)
 {
@@ -71,11 +63,11 @@ void makeCorrupt(const QString& path)
     for (int i = 0; i < 1000; ++i)
         inserts << u"insert into PRUEFUNGEN (pruefung, mitteilung) values ('P%1', randomblob(400))"_s.arg(i);
     run(path, inserts << u"commit"_s);
-    QByteArray content = bytes(path);
+    QByteArray content = fileBytes(path);
     QVERIFY(content.size() > 40 * 4096);
     for (qsizetype i = 8 * 4096; i < 30 * 4096; ++i)
         content[i] = char(i * 7 % 251);
-    write(path, content);
+    writeFile(path, content);
 }
 
 } // namespace
@@ -149,7 +141,7 @@ private slots:
             QVERIFY(pending.exec(u"insert into PRUEFUNGEN (pruefung) values ('nicht gespeichert')"_s));
 
             const QString target = m_folder + u"/QENTA_Sicherung_2026-12-05_0704.db"_s;
-            write(target, "alter Inhalt");
+            writeFile(target, "alter Inhalt");
             store::writeBackup(m_db, target);
             QCOMPARE(store::checkBackupFile(target), u"0.0.2"_s);
             QCOMPARE(run(target, {u"select pruefung from PRUEFUNGEN order by id"_s}),
@@ -177,14 +169,14 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QString, cause);
         store::createDatabaseIfMissing(m_db);
-        const QByteArray before = bytes(m_db);
+        const QByteArray before = fileBytes(m_db);
         try {
             store::writeBackup(m_folder + u'/' + source, m_folder + u'/' + target);
             QFAIL("no error");
         } catch (const Error& e) {
             QVERIFY2(e.text().startsWith(u"Die Datensicherung \""_s) && e.text().contains(cause), qPrintable(e.text()));
         }
-        QCOMPARE(bytes(m_db), before);
+        QCOMPARE(fileBytes(m_db), before);
     }
 
     void dailyCopyOncePerDayKeepingFourteen()
@@ -192,8 +184,8 @@ private slots:
         store::createDatabaseIfMissing(m_db);
         const QString folder = store::backupFolder(m_db);
         QVERIFY(QDir().mkpath(folder));
-        write(folder + u"/eigene_Notiz.txt"_s, "bleibt");
-        write(folder + u"/QENTA_Sicherung_2020-01-01_0800.db"_s, "bleibt");
+        writeFile(folder + u"/eigene_Notiz.txt"_s, "bleibt");
+        writeFile(folder + u"/QENTA_Sicherung_2020-01-01_0800.db"_s, "bleibt");
         const QDate first(2026, 2, 20);
         for (int i = 0; i < 16; ++i) {
             const QDate day = first.addDays(i);
@@ -209,7 +201,7 @@ private slots:
 
         QCOMPARE(store::makeDailyBackup(m_folder + u"/fehlt.db"_s, first), QString());
         QVERIFY(!QFileInfo::exists(m_folder + u"/Sicherung/fehlt_2026-02-20.db"_s));
-        write(m_folder + u"/text.db"_s, "keine Datenbank");
+        writeFile(m_folder + u"/text.db"_s, "keine Datenbank");
         QCOMPARE(store::makeDailyBackup(m_folder + u"/text.db"_s, first), QString());
     }
 
@@ -251,9 +243,9 @@ private slots:
         else if (kind == u"previous")
             makeV001(file);
         else if (kind == u"text")
-            write(file, "Dies ist keine Datenbank.\n");
+            writeFile(file, "Dies ist keine Datenbank.\n");
         else if (kind == u"empty")
-            write(file, {});
+            writeFile(file, {});
         else if (kind == u"other")
             run(file, {u"create table kunden (id integer, name text)"_s});
         else if (kind == u"norow" || kind == u"unknown") {
@@ -269,7 +261,7 @@ private slots:
         } else if (kind == u"corrupt")
             makeCorrupt(file);
 
-        const QByteArray before = bytes(file);
+        const QByteArray before = fileBytes(file);
         QString outcome;
         try {
             outcome = store::checkBackupFile(file);
@@ -281,7 +273,7 @@ private slots:
         // German only: none of SQLite's English words in what the user reads.
         for (const char* english : {"no such", "malformed", "not a database", "***", "Page "})
             QVERIFY2(!outcome.contains(QLatin1String(english)), qPrintable(outcome));
-        QCOMPARE(bytes(file), before); // only read
+        QCOMPARE(fileBytes(file), before); // only read
         QVERIFY(!QFile::exists(file + u"-wal"_s) && !QFile::exists(file + u"-shm"_s));
     }
 
@@ -298,7 +290,7 @@ private slots:
         const QString fresh = m_folder + u"/.verein.db.neu-ba9876543210"_s;
         const QString other = m_folder + u"/.anderes.db.neu-0123456789ab"_s;
         for (const QString& f : {old, fresh, other})
-            write(f, "halb");
+            writeFile(f, "halb");
         for (const QString& f : {old, other}) {
             QFile file(f);
             QVERIFY(file.open(QIODevice::ReadWrite));
@@ -314,17 +306,17 @@ private slots:
     {
         store::createDatabaseIfMissing(m_db);
         run(m_db, {u"insert into PRUEFUNGEN (pruefung) values ('Aktuell')"_s});
-        const QByteArray before = bytes(m_db);
+        const QByteArray before = fileBytes(m_db);
         const QString chosen = m_folder + u"/alt.db"_s;
         makeV001(chosen);
-        const QByteArray chosenBefore = bytes(chosen);
+        const QByteArray chosenBefore = fileBytes(chosen);
 
         const store::PreparedRestore prepared = store::prepareRestore(chosen, m_db);
         QCOMPARE(prepared.version, u"0.0.1"_s);
         QVERIFY(prepared.upgraded);
         QCOMPARE(QFileInfo(prepared.copyPath).absolutePath(), QFileInfo(m_db).absolutePath());
-        QCOMPARE(bytes(m_db), before);
-        QCOMPARE(bytes(chosen), chosenBefore);
+        QCOMPARE(fileBytes(m_db), before);
+        QCOMPARE(fileBytes(chosen), chosenBefore);
 
         store::replaceDatabase(prepared.copyPath, m_db);
         QVERIFY(!QFileInfo::exists(prepared.copyPath));

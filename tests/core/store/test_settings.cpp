@@ -1,6 +1,7 @@
 #include "app/appcontext.h"
 #include "store/passwordcipher.h"
 #include "store/settings.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -10,17 +11,9 @@
 using namespace qenta;
 
 namespace {
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-void writeAll(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
+
+using testsupport::fileBytes;
+using testsupport::writeFile;
 } // namespace
 
 class TestSettings : public QObject
@@ -105,7 +98,7 @@ private Q_SLOTS:
         QCOMPARE(read.dbPath, written.dbPath);
         QVERIFY(read == written);
 
-        const QString text = QString::fromUtf8(readAll(m_ini));
+        const QString text = QString::fromUtf8(fileBytes(m_ini));
         QVERIFY(!text.startsWith(QChar(0xFEFF)));
         const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
         QStringList names;
@@ -120,17 +113,17 @@ private Q_SLOTS:
     void emptyPasswordIsEmptyValue()
     {
         store::saveSettings();
-        QVERIFY(QString::fromUtf8(readAll(m_ini)).contains("\nPasswort=\n"));
+        QVERIFY(QString::fromUtf8(fileBytes(m_ini)).contains("\nPasswort=\n"));
     }
 
     void otherContentIsKept()
     {
-        writeAll(m_ini, "; Kommentar der Landesgruppe\n[Mail]\nPort=587\nExtra=bleibt\n[Eigenes]\nSchluessel=Wert\n");
+        writeFile(m_ini, "; Kommentar der Landesgruppe\n[Mail]\nPort=587\nExtra=bleibt\n[Eigenes]\nSchluessel=Wert\n");
         store::loadSettings();
         QCOMPARE(store::settings().port, QString("587"));
         store::settings().server = "smtp.example.org";
         store::saveSettings();
-        const QString text = QString::fromUtf8(readAll(m_ini));
+        const QString text = QString::fromUtf8(fileBytes(m_ini));
         QVERIFY(text.contains("; Kommentar der Landesgruppe"));
         QVERIFY(text.contains("Extra=bleibt"));
         QVERIFY(text.contains("[Eigenes]\nSchluessel=Wert"));

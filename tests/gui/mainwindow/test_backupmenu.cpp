@@ -5,6 +5,7 @@
 #include "mainwindow/windowlifecycle.h"
 #include "store/backup.h"
 #include "store/schema.h"
+#include "testfiles.h"
 
 #include <QAction>
 #include <QMenu>
@@ -17,18 +18,9 @@ using fixture::Prompts;
 
 namespace {
 
-QByteArray bytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testsupport::fileBytes;
+using testsupport::writeFile;
 
-void write(const QString& path, const QByteArray& content)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(content);
-}
 
 // Answers the file dialogs with the given path and the question with yes or no.
 struct Answers
@@ -137,7 +129,7 @@ private slots:
         trigger(w.get(), "MenuItemBackupCreate");
         QCOMPARE(Prompts::log().size(), 1);
         QCOMPARE(Prompts::log()[0].folder, folder);
-        QVERIFY(bytes(env.programFolder + u"QENTA.ini"_s).contains("[Datensicherung]\nOrdner=" + folder.toUtf8()));
+        QVERIFY(fileBytes(env.programFolder + u"QENTA.ini"_s).contains("[Datensicherung]\nOrdner=" + folder.toUtf8()));
     }
 
     void backupFailureIsShownInGerman()
@@ -187,7 +179,7 @@ private slots:
             fixture::exec(chosen, u"insert into VERSION (dbversion) values ('0.0.1')"_s);
             fixture::addExam(chosen, u"Alt"_s, u"01.06.2020"_s);
         } else if (kind == u"text") {
-            write(chosen, "Keine Datenbank\n");
+            writeFile(chosen, "Keine Datenbank\n");
         } else if (kind == u"other") {
             fixture::exec(chosen, u"create table kunden (id integer)"_s);
         } else if (kind == u"corrupt") {
@@ -197,10 +189,10 @@ private slots:
                 fixture::exec(chosen, u"insert into PRUEFUNGEN (pruefung, mitteilung) values (?, randomblob(400))"_s, {i});
             fixture::exec(chosen, u"commit"_s);
             QSqlDatabase::database(fixture::sideConnection, false).close();
-            QByteArray content = bytes(chosen);
+            QByteArray content = fileBytes(chosen);
             for (qsizetype i = 8 * 4096; i < 30 * 4096; ++i)
                 content[i] = char(i * 7 % 251);
-            write(chosen, content);
+            writeFile(chosen, content);
         }
         QSqlDatabase::database(fixture::sideConnection, false).close();
         env.writeSettings(db);
@@ -211,7 +203,7 @@ private slots:
         Answers answers{kind == u"itself" ? db : chosen, kind != u"no"};
         answers.install();
         QByteArray before;
-        QObject::connect(w->ZQuery1(), &qenta::ui::Dataset::afterPost, w.get(), [&] { before = bytes(db); },
+        QObject::connect(w->ZQuery1(), &qenta::ui::Dataset::afterPost, w.get(), [&] { before = fileBytes(db); },
                          Qt::SingleShotConnection);
         trigger(w.get(), "MenuItemBackupRestore");
         QVERIFY(!before.isEmpty());
@@ -238,7 +230,7 @@ private slots:
                                             .arg(db, chosen));
         }
         if (!cause.isEmpty() || kind == u"no") {
-            QCOMPARE(bytes(db), before);
+            QCOMPARE(fileBytes(db), before);
             QVERIFY(!QFileInfo::exists(savedPath));
             QCOMPARE(titles(w.get()), QStringList{u"Aktuell geändert"_s});
             QCOMPARE(QDir(env.workFolder).entryList(QDir::Files | QDir::Hidden), QStringList{u"verein.db"_s});
@@ -272,7 +264,7 @@ private slots:
     {
         Env env;
         const QString db = env.workPath(u"verein.db"_s);
-        write(db, QByteArray(4096, 'x'));
+        writeFile(db, QByteArray(4096, 'x'));
         const QString chosen = env.dir.filePath(u"wahl.db"_s);
         qenta::store::createDatabaseIfMissing(chosen);
         fixture::addExam(chosen, u"Gesichert"_s, u"01.02.2023"_s);
@@ -289,7 +281,7 @@ private slots:
         Prompts::clearLog();
         trigger(w.get(), "MenuItemBackupRestore");
         QCOMPARE(titles(w.get()), QStringList{u"Gesichert"_s});
-        QCOMPARE(bytes(env.workPath(u"Sicherung/verein_vor_Wiederherstellung_2026-12-15_073105.db"_s)),
+        QCOMPARE(fileBytes(env.workPath(u"Sicherung/verein_vor_Wiederherstellung_2026-12-15_073105.db"_s)),
                  QByteArray(4096, 'x'));
         QCOMPARE(Prompts::log().last().kind, PromptRequest::Kind::Information);
     }
@@ -304,7 +296,7 @@ private slots:
         const QString folder = env.workPath(u"Sicherung"_s);
         QVERIFY(QDir().mkpath(folder));
         for (int day = 1; day <= 14; ++day)
-            write(folder + u"/verein_2026-11-%1.db"_s.arg(day, 2, 10, QChar(u'0')), "alt");
+            writeFile(folder + u"/verein_2026-11-%1.db"_s.arg(day, 2, 10, QChar(u'0')), "alt");
         env.writeSettings(db);
         qenta::app::setNow(QDateTime(QDate(2026, 12, 15), QTime(6, 0)));
         {
@@ -318,7 +310,7 @@ private slots:
         QCOMPARE(fixture::exec(folder + u"/verein_2026-12-15.db"_s, u"select pruefung from PRUEFUNGEN"_s).toString(),
                  u"Frühjahr"_s);
         QSqlDatabase::database(fixture::sideConnection, false).close();
-        const QByteArray first = bytes(folder + u"/verein_2026-12-15.db"_s);
+        const QByteArray first = fileBytes(folder + u"/verein_2026-12-15.db"_s);
 
         // A later start the same day makes no second copy.
         fixture::addExam(db, u"Herbst"_s, u"05.10.2024"_s);
@@ -328,7 +320,7 @@ private slots:
             auto w = fixture::start();
         }
         QCOMPARE(QDir(folder).entryList(QDir::Files), files);
-        QCOMPARE(bytes(folder + u"/verein_2026-12-15.db"_s), first);
+        QCOMPARE(fileBytes(folder + u"/verein_2026-12-15.db"_s), first);
     }
 
     // The copy is made before a "0.0.1" database is upgraded.
@@ -356,7 +348,7 @@ private slots:
         qenta::store::createDatabaseIfMissing(db);
         fixture::addExam(db, u"Frühjahr"_s, u"05.03.2024"_s);
         QSqlDatabase::database(fixture::sideConnection, false).close();
-        write(env.workPath(u"Sicherung"_s), "kein Ordner"); // the folder cannot be made
+        writeFile(env.workPath(u"Sicherung"_s), "kein Ordner"); // the folder cannot be made
         env.writeSettings(db);
         auto w = fixture::start();
         QCOMPARE(Prompts::log().size(), 1);

@@ -7,6 +7,7 @@
 
 #include "data/dataset.h"
 #include "store/schema.h"
+#include "testfiles.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -19,6 +20,8 @@ using fixture::Env;
 
 namespace {
 
+using testsupport::writeFile;
+
 QByteArray digest(const QString& path)
 {
     QFile f(path);
@@ -27,12 +30,6 @@ QByteArray digest(const QString& path)
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
 
 // A database of this program with exams whose pictures fill many pages.
 void makeDatabase(const QString& path, int exams = 3)
