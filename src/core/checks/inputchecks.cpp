@@ -74,7 +74,9 @@ int ibanRemainder(const QString& text)
 
 bool isValidDate(const QString& text)
 {
-    static const QRegularExpression form(QStringLiteral(R"(^[0-9]{2}\.[0-9]{2}\.[0-9]{4}$)"));
+    // Anchored as a whole: "$" alone would also accept a line break after the year.
+    static const QRegularExpression form(
+        QRegularExpression::anchoredPattern(QStringLiteral(R"([0-9]{2}\.[0-9]{2}\.[0-9]{4})")));
     if (!form.match(text).hasMatch())
         return false;
     return QDate(text.mid(6, 4).toInt(), text.mid(3, 2).toInt(), text.left(2).toInt()).isValid();

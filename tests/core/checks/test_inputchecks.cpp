@@ -91,6 +91,7 @@ private Q_SLOTS:
         QTest::newRow("two-digit year") << "05.03.24" << false;
         QTest::newRow("other separator") << "05-03-2024" << false;
         QTest::newRow("blank after") << "05.03.2024 " << false;
+        QTest::newRow("line break after") << "05.03.2024\n" << false;
         QTest::newRow("year 0") << "01.01.0000" << false;
         QTest::newRow("arabic digits") << QString::fromUtf8("٠٥.٠٣.٢٠٢٤") << false;
     }
