@@ -15,39 +15,15 @@
 #include <QUuid>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 namespace qenta::store {
 
 namespace {
 
-std::filesystem::path fsPath(const QString& path)
-{
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
 void removeWithJournal(const QString& path)
 {
     QFile::remove(path);
     QFile::remove(path + QStringLiteral("-journal"));
-}
-
-// Renames from over to (replacing a file there) and makes the entry durable.
-bool renameOver(const QString& from, const QString& to, QString* why)
-{
-    std::error_code ec;
-    std::filesystem::rename(fsPath(from), fsPath(to), ec);
-    if (ec) {
-        *why = QString::fromLocal8Bit(ec.message().c_str());
-        return false;
-    }
-    syncFolder(QFileInfo(to).absolutePath());
-    return true;
 }
 
 // SQLite writes a consistent copy of source into the new file copy. Throws the cause.
@@ -79,6 +55,19 @@ bool isDamaged(const QString& path)
         return true;
     QSqlQuery q(db);
     return !q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next() || q.value(0).toString() != QLatin1String("ok");
+}
+
+// A "-journal" left by a write that was cut off (the program killed, the power gone) holds the
+// pages as they were before it; SQLite puts them back at the first normal opening. Read-only
+// connections cannot, and would take the file for damaged.
+void rollBackInterrupted(const QString& dbPath)
+{
+    if (!QFileInfo::exists(dbPath + QStringLiteral("-journal")))
+        return;
+    ScopedConnection connection(dbPath, ScopedConnection::Access::ReadWrite);
+    QSqlDatabase db = connection.db();
+    if (db.open())
+        QSqlQuery(db).exec(QStringLiteral("select count(*) from sqlite_master"));
 }
 
 QString notOurs(const QString& path, const QString& why)
@@ -194,6 +183,7 @@ QString makeDailyBackup(const QString& dbPath, const QDate& day)
     const QString target = QDir(folder).filePath(dailyBackupName(dbPath, day));
     if (QFileInfo::exists(target))
         return {};
+    rollBackInterrupted(dbPath);
     try {
         writeBackup(dbPath, target);
     } catch (const Error&) {
@@ -221,7 +211,8 @@ QString checkBackupFile(const QString& path)
     if (!hasSqliteHeader(path))
         throw Error(QStringLiteral("Die Datei \"%1\" ist keine SQLite-Datenbank.").arg(path));
 
-    ScopedConnection connection(path, ScopedConnection::Access::ForeignFile);
+    const ReadableCopy readable(path);
+    ScopedConnection connection(readable.path(), readable.access());
     QSqlDatabase db = connection.db();
     if (!db.open())
         throw Error(unreadableFileText(path, sqlCause(db.lastError())));
@@ -279,11 +270,41 @@ QString checkBackupFile(const QString& path)
     return version;
 }
 
-QString preRestorePath(const QString& dbPath, const QDateTime& at)
+QString preRestorePath(const QString& dbPath, const QDateTime& at, bool damaged)
 {
     return QDir(backupFolder(dbPath))
-        .filePath(QFileInfo(dbPath).completeBaseName() + QStringLiteral("_vor_Wiederherstellung_")
+        .filePath(QFileInfo(dbPath).completeBaseName()
+                  + (damaged ? QStringLiteral("_beschädigt_vor_Wiederherstellung_")
+                             : QStringLiteral("_vor_Wiederherstellung_"))
                   + at.toString(QStringLiteral("yyyy-MM-dd_HHmmss")) + QStringLiteral(".db"));
+}
+
+SavedDatabase saveBeforeRestore(const QString& dbPath, const QDateTime& at)
+{
+    if (!QFileInfo(dbPath).isFile())
+        return {};
+    const QString folder = backupFolder(dbPath);
+    if (!QDir().mkpath(folder))
+        throw Error(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(QDir::toNativeSeparators(folder)));
+    try {
+        const QString saved = preRestorePath(dbPath, at, false);
+        writeBackup(dbPath, saved);
+        return {saved, false};
+    } catch (const Error&) {
+        // SQLite copies only what it can read; a damaged file (or no database at all) is kept
+        // byte for byte, so whatever can still be rescued from it is not lost with the restore.
+        if (!isDamaged(dbPath))
+            throw;
+    }
+    const QString saved = preRestorePath(dbPath, at, true);
+    QString why;
+    const QString journal = dbPath + QStringLiteral("-journal");
+    if (!copyFileDurably(dbPath, saved, &why)
+        || (QFileInfo::exists(journal) && !copyFileDurably(journal, saved + QStringLiteral("-journal"), &why))) {
+        removeWithJournal(saved);
+        throw Error(QStringLiteral("Die Datenbank \"%1\" konnte nicht gesichert werden: %2").arg(dbPath, why));
+    }
+    return {saved, true};
 }
 
 PreparedRestore prepareRestore(const QString& backup, const QString& dbPath)
@@ -298,7 +319,8 @@ PreparedRestore prepareRestore(const QString& backup, const QString& dbPath)
     prepared.copyPath = copyBeside(dbPath);
     try {
         try {
-            vacuumInto(backup, prepared.copyPath, ScopedConnection::Access::ForeignFile);
+            const ReadableCopy readable(backup);
+            vacuumInto(readable.path(), prepared.copyPath, readable.access());
         } catch (const Error& e) {
             throw Error(QStringLiteral("Die Datei \"%1\" konnte nicht kopiert werden: %2").arg(backup, e.text()));
         }

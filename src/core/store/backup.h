@@ -29,17 +29,29 @@ QStringList dailyBackupsToRemove(const QString& dbPath, const QStringList& names
 inline constexpr int dailyBackupsKept = 14;
 // Makes the copy of day unless it exists or the database file does not (or is no SQLite file or a
 // damaged one, which the opening of the database reports), then removes the copies
-// beyond the newest dailyBackupsKept. Returns the path of the new copy, or an empty text.
+// beyond the newest dailyBackupsKept. A journal left by an interrupted write is rolled back
+// first, as the opening would. Returns the path of the new copy, or an empty text.
 QString makeDailyBackup(const QString& dbPath, const QDate& day);
 
 // Checks that path is a database of this program: a readable SQLite file, PRAGMA integrity_check
 // "ok", a VERSION row of a known version ("0.0.1" or "0.0.2") and the tables of that version.
-// Returns the version. The file is opened read-only.
+// Returns the version. The file is only read: with a journal beside it, the state SQLite would
+// show after rolling that journal back is checked (see ReadableCopy).
 QString checkBackupFile(const QString& path);
 
 // Where the database is saved before a restore replaces it (in the backup folder, never pruned):
-// "verein_vor_Wiederherstellung_2026-12-15_073012.db".
-QString preRestorePath(const QString& dbPath, const QDateTime& at);
+// "verein_vor_Wiederherstellung_2026-12-15_073012.db"; a damaged one as
+// "verein_beschädigt_vor_Wiederherstellung_2026-12-15_073012.db".
+QString preRestorePath(const QString& dbPath, const QDateTime& at, bool damaged = false);
+
+struct SavedDatabase
+{
+    QString path;         // empty: there was no database file to save
+    bool damaged = false; // SQLite could not copy it; saved byte for byte (with its journal)
+};
+// Saves the database before a restore replaces it: a consistent copy made by SQLite, or, when
+// SQLite finds the file damaged and cannot copy it, the file as it is.
+SavedDatabase saveBeforeRestore(const QString& dbPath, const QDateTime& at);
 
 struct PreparedRestore
 {

@@ -1,13 +1,20 @@
 #include "sqlitefile.h"
 
+#include "app/error.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QUuid>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -25,8 +32,7 @@ ScopedConnection::ScopedConnection(const QString& path, Access access)
     : m_name(QStringLiteral("ZConnection2-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-    // A file with a "-wal" beside it holds part of its content there: it is read the usual way.
-    if (access == Access::ForeignFile && !QFileInfo::exists(path + QStringLiteral("-wal"))) {
+    if (access == Access::ForeignFile) {
         // "immutable": no locks, no journal or shared-memory files; the path percent-encoded, so
         // "?" or "#" in a folder name stay part of the name.
         db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
@@ -52,6 +58,82 @@ ScopedConnection::~ScopedConnection()
 QSqlDatabase ScopedConnection::db() const
 {
     return QSqlDatabase::database(m_name, false);
+}
+
+ReadableCopy::ReadableCopy(const QString& path)
+    : m_path(path)
+{
+    const QStringList companions{QStringLiteral("-journal"), QStringLiteral("-wal")};
+    const bool alone = std::none_of(companions.cbegin(), companions.cend(),
+                                    [&](const QString& c) { return QFileInfo::exists(path + c); });
+    if (alone)
+        return;
+    QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("qenta-lesen-XXXXXX")));
+    if (!dir.isValid())
+        throw Error(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(path, dir.errorString()));
+    dir.setAutoRemove(false);
+    m_folder = dir.path();
+    const QString copy = QDir(m_folder).filePath(QFileInfo(path).fileName());
+    for (const QString& suffix : QStringList{QString()} + companions) {
+        if (!QFileInfo::exists(path + suffix))
+            continue;
+        QFile from(path + suffix);
+        if (!from.copy(copy + suffix)) {
+            const QString why = from.errorString();
+            QDir(m_folder).removeRecursively();
+            throw Error(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(path + suffix, why));
+        }
+    }
+    m_path = copy;
+    m_access = ScopedConnection::Access::ReadWrite;
+}
+
+ReadableCopy::~ReadableCopy()
+{
+    if (!m_folder.isEmpty())
+        QDir(m_folder).removeRecursively();
+}
+
+namespace {
+
+std::filesystem::path fsPath(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+} // namespace
+
+bool renameOver(const QString& from, const QString& to, QString* why)
+{
+    std::error_code ec;
+    std::filesystem::rename(fsPath(from), fsPath(to), ec);
+    if (ec) {
+        *why = QString::fromLocal8Bit(ec.message().c_str());
+        return false;
+    }
+    syncFolder(QFileInfo(to).absolutePath());
+    return true;
+}
+
+bool copyFileDurably(const QString& from, const QString& to, QString* why)
+{
+    const QString part = copyBeside(to);
+    QFile source(from);
+    if (!source.copy(part)) {
+        *why = source.errorString();
+        QFile::remove(part);
+        return false;
+    }
+    syncFile(part);
+    if (!renameOver(part, to, why)) {
+        QFile::remove(part);
+        return false;
+    }
+    return true;
 }
 
 QString copyBeside(const QString& target)

@@ -14,8 +14,9 @@ public:
     enum class Access {
         ReadWrite,
         ReadOnly,
-        // Only read, and nothing written beside the file either: a file someone chose, which may
-        // be in another program's WAL mode (read-only SQLite would leave "-wal" and "-shm" files).
+        // Only read, and nothing written beside the file either: a file someone chose. It is read
+        // as it lies, so a file with a "-journal" or "-wal" beside it is read through
+        // ReadableCopy instead (read-only SQLite would leave "-wal" and "-shm" files).
         ForeignFile,
     };
     explicit ScopedConnection(const QString& path, bool readOnly = false);
@@ -28,6 +29,34 @@ public:
 private:
     QString m_name;
 };
+
+// A file chosen by the user as SQLite would read it after a crash of its writer: when a
+// "-journal" or "-wal" lies beside it, file and journal are copied into a private temporary
+// folder and opened there the usual way, so an interrupted transaction is rolled back (or the
+// WAL's commits are read) there and never in the user's files. Otherwise the file is read in
+// place, immutable. Throws qenta::Error when the copy cannot be made.
+class ReadableCopy
+{
+public:
+    explicit ReadableCopy(const QString& path);
+    ~ReadableCopy();
+    ReadableCopy(const ReadableCopy&) = delete;
+    ReadableCopy& operator=(const ReadableCopy&) = delete;
+    // The file to open, and how.
+    QString path() const { return m_path; }
+    ScopedConnection::Access access() const { return m_access; }
+
+private:
+    QString m_folder;
+    QString m_path;
+    ScopedConnection::Access m_access = ScopedConnection::Access::ForeignFile;
+};
+
+// Copies from to to, complete on disk before it takes the name to (replacing a file there).
+// Returns false with the cause in why.
+bool copyFileDurably(const QString& from, const QString& to, QString* why);
+// Renames from over to (replacing a file there) and makes the entry durable.
+bool renameOver(const QString& from, const QString& to, QString* why);
 
 // A new file name beside target that no other file has, hidden: ".<name>.neu-<random>". A
 // database is made complete there and then renamed over target.

@@ -1,6 +1,8 @@
 #include "prompts.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace qenta::ui {
@@ -65,9 +67,16 @@ PromptAnswer showDialog(QWidget* parent, const PromptRequest& r)
         QString start = r.folder;
         if (!r.fileName.isEmpty())
             start += (start.isEmpty() || start.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + r.fileName;
-        answer.path = r.kind == PromptRequest::Kind::OpenFile
-                          ? QFileDialog::getOpenFileName(parent, r.text, start, qtFilter(r.filter))
-                          : QFileDialog::getSaveFileName(parent, r.text, start, qtFilter(r.filter));
+        QFileDialog dialog(parent, r.text, start, qtFilter(r.filter));
+        if (r.kind == PromptRequest::Kind::OpenFile) {
+            dialog.setFileMode(QFileDialog::ExistingFile);
+        } else {
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            // The dialog adds the ending before it asks about replacing an existing file.
+            dialog.setDefaultSuffix(r.defaultSuffix);
+        }
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            answer.path = dialog.selectedFiles().constFirst();
         answer.accepted = !answer.path.isEmpty();
         break;
     }
@@ -87,37 +96,48 @@ PromptAnswer Prompts::ask(QWidget* parent, const PromptRequest& request)
 
 void Prompts::information(QWidget* parent, const QString& text, const QString& details)
 {
-    ask(parent, {PromptRequest::Kind::Information, text, {}, {}, {}, {}, details});
+    ask(parent, {PromptRequest::Kind::Information, text, {}, {}, {}, {}, details, {}});
 }
 
 void Prompts::error(QWidget* parent, const QString& text, const QString& details)
 {
-    ask(parent, {PromptRequest::Kind::Error, text, {}, {}, {}, {}, details});
+    ask(parent, {PromptRequest::Kind::Error, text, {}, {}, {}, {}, details, {}});
 }
 
 bool Prompts::confirm(QWidget* parent, const QString& text)
 {
-    return ask(parent, {PromptRequest::Kind::Confirm, text, {}, {}, {}, {}, {}}).accepted;
+    return ask(parent, {PromptRequest::Kind::Confirm, text, {}, {}, {}, {}, {}, {}}).accepted;
 }
 
 bool Prompts::confirmDelete(QWidget* parent, const QString& informative)
 {
-    return ask(parent, {PromptRequest::Kind::ConfirmDelete, QStringLiteral("Delete record?"), {}, {}, {}, informative, {}})
+    return ask(parent, {PromptRequest::Kind::ConfirmDelete, QStringLiteral("Delete record?"), {}, {}, {}, informative, {}, {}})
         .accepted;
 }
 
 QString Prompts::openFileName(QWidget* parent, const QString& folder, const QString& filter,
                               const QString& proposedName, const QString& caption)
 {
-    const PromptAnswer a = ask(parent, {PromptRequest::Kind::OpenFile, caption, folder, filter, proposedName, {}, {}});
+    const PromptAnswer a = ask(parent, {PromptRequest::Kind::OpenFile, caption, folder, filter, proposedName, {}, {}, {}});
     return a.accepted ? a.path : QString();
 }
 
 QString Prompts::saveFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter,
-                              const QString& proposedName)
+                              const QString& proposedName, const QString& defaultSuffix)
 {
-    const PromptAnswer a = ask(parent, {PromptRequest::Kind::SaveFile, caption, folder, filter, proposedName, {}, {}});
-    return a.accepted ? a.path : QString();
+    const PromptAnswer a =
+        ask(parent, {PromptRequest::Kind::SaveFile, caption, folder, filter, proposedName, {}, {}, defaultSuffix});
+    if (!a.accepted || a.path.isEmpty())
+        return {};
+    if (defaultSuffix.isEmpty() || !QFileInfo(a.path).suffix().isEmpty())
+        return a.path;
+    // A dialog that did not add the ending asked about another name than the one written now.
+    const QString path = a.path + QLatin1Char('.') + defaultSuffix;
+    if (QFileInfo::exists(path)
+        && !confirm(parent, QStringLiteral("Die Datei „%1“ existiert bereits. Soll sie ersetzt werden?")
+                                .arg(QDir::toNativeSeparators(path))))
+        return {};
+    return path;
 }
 
 void Prompts::setHook(Hook h)

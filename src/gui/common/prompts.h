@@ -27,6 +27,7 @@ struct PromptRequest
     QString fileName; // OpenFile, SaveFile: proposed file name
     QString informative; // a second, smaller line below the text (what a deletion takes with it)
     QString details;     // the box's details, shown on request (the cause of a failure)
+    QString defaultSuffix; // SaveFile: ending given to a name typed without one ("db")
 };
 
 struct PromptAnswer
@@ -46,9 +47,11 @@ public:
     // filter in the "Name|*.ext" form; returns the chosen path or an empty text.
     static QString openFileName(QWidget* parent, const QString& folder, const QString& filter,
                                 const QString& proposedName, const QString& caption = {});
-    // The same as a save dialog (asks before replacing a file); caption in text.
+    // The same as a save dialog (asks before replacing a file); caption in text. A name typed
+    // without an ending gets defaultSuffix, and the question before replacing a file is about
+    // the name with that ending.
     static QString saveFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter,
-                                const QString& proposedName);
+                                const QString& proposedName, const QString& defaultSuffix = {});
 
     // Test hooks. With a hook installed no dialog is shown; every request is logged either way.
     using Hook = std::function<PromptAnswer(const PromptRequest&)>;

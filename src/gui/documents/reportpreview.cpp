@@ -172,7 +172,8 @@ void ReportPreview::loadFile()
 void ReportPreview::saveFile()
 {
     const QString path = Prompts::saveFileName(this, u"Bericht als PDF-Datei speichern"_s,
-                                               app::programFolder() + u"PDF"_s, pdfFilter, m_title + u".pdf"_s);
+                                               app::programFolder() + u"PDF"_s, pdfFilter, m_title + u".pdf"_s,
+                                               u"pdf"_s);
     if (path.isEmpty())
         return;
     QSaveFile file(path);

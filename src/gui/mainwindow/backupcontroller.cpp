@@ -105,13 +105,11 @@ void BackupController::createBackup()
 {
     storePending();
     const QString db = store::settings().dbPath;
-    QString target = Prompts::saveFileName(m_window, u"Datensicherung erstellen"_s,
-                                           lastFolder(QFileInfo(db).absolutePath()), u"Datensicherung|*.db"_s,
-                                           store::backupFileName(app::now()));
+    const QString target = Prompts::saveFileName(m_window, u"Datensicherung erstellen"_s,
+                                                 lastFolder(QFileInfo(db).absolutePath()), u"Datensicherung|*.db"_s,
+                                                 store::backupFileName(app::now()), u"db"_s);
     if (target.isEmpty())
         return;
-    if (QFileInfo(target).suffix().isEmpty())
-        target += u".db"_s;
     try {
         store::writeBackup(db, target);
     } catch (const qenta::Error& e) {
@@ -120,24 +118,6 @@ void BackupController::createBackup()
     }
     Prompts::information(m_window, u"Die Datensicherung wurde angelegt:\n"_s + shown(target));
     rememberFolder(target);
-}
-
-QString BackupController::saveCurrent(const QString& dbPath)
-{
-    if (!QFileInfo(dbPath).isFile())
-        return {};
-    const QString saved = store::preRestorePath(dbPath, app::now());
-    if (!QDir().mkpath(QFileInfo(saved).absolutePath()))
-        throw Error(u"Der Ordner \"%1\" kann nicht angelegt werden."_s.arg(shown(QFileInfo(saved).absolutePath())));
-    try {
-        store::writeBackup(dbPath, saved);
-    } catch (const qenta::Error&) {
-        // A database the program could not open cannot be copied by SQLite; closed, it is no
-        // file in use and is kept as it is.
-        if (m_lifecycle->isDatabaseOpen() || !QFile::copy(dbPath, saved))
-            throw;
-    }
-    return saved;
 }
 
 void BackupController::restoreBackup()
@@ -171,10 +151,10 @@ void BackupController::restoreBackup()
         return;
 
     store::PreparedRestore prepared;
-    QString saved;
+    store::SavedDatabase saved;
     try {
         prepared = store::prepareRestore(chosen, db);
-        saved = saveCurrent(db);
+        saved = store::saveBeforeRestore(db, app::now());
     } catch (const qenta::Error& e) {
         store::discardRestore(prepared);
         refuse(e.text());
@@ -195,8 +175,10 @@ void BackupController::restoreBackup()
     if (prepared.upgraded)
         Prompts::information(m_window, store::upgradeDoneText());
     QString done = u"Die Datensicherung \"%1\" wurde wiederhergestellt."_s.arg(shown(chosen));
-    if (!saved.isEmpty())
-        done += u"\nDie vorherige Datenbank wurde gesichert als:\n"_s + shown(saved);
+    if (saved.damaged)
+        done += u"\nDie ersetzte Datenbank war beschädigt; sie wurde unverändert aufbewahrt als:\n"_s + shown(saved.path);
+    else if (!saved.path.isEmpty())
+        done += u"\nDie vorherige Datenbank wurde gesichert als:\n"_s + shown(saved.path);
     Prompts::information(m_window, done);
 }
 

@@ -39,7 +39,6 @@ private:
     QString lastFolder(const QString& fallback) const;
     void rememberFolder(const QString& file);
     // Saves the database before it is replaced; returns the path of the saved copy.
-    QString saveCurrent(const QString& dbPath);
 
     WindowLifecycle* m_lifecycle;
     Dataset* m_exams;

@@ -70,6 +70,44 @@ void makeCorrupt(const QString& path)
     writeFile(path, content);
 }
 
+// The files a writer leaves when it is killed in the middle of a transaction: target holds a
+// database of 300 exams "alt" with pages of an uncommitted change to "neu" already written, and
+// target-journal the pages as they were. The writer's small cache makes it write pages early.
+void makeInterruptedWrite(const QString& target)
+{
+    const QString source = QFileInfo(target).absolutePath() + u"/schreiber.db"_s;
+    store::createDatabaseIfMissing(source);
+    QStringList inserts{u"begin"_s};
+    for (int i = 0; i < 300; ++i)
+        inserts << u"insert into PRUEFUNGEN (pruefung, mitteilung) values ('alt', randomblob(400))"_s;
+    run(source, inserts << u"commit"_s);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"writer"_s);
+        db.setDatabaseName(source);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(u"PRAGMA cache_size = 10"_s));
+        QVERIFY(q.exec(u"begin"_s));
+        QVERIFY(q.exec(u"update PRUEFUNGEN set pruefung = 'neu', mitteilung = randomblob(400)"_s));
+        QVERIFY(QFileInfo(source + u"-journal"_s).size() > 0);
+        QVERIFY(QFile::copy(source, target) && QFile::copy(source + u"-journal"_s, target + u"-journal"_s));
+        QVERIFY(q.exec(u"rollback"_s));
+    }
+    QSqlDatabase::removeDatabase(u"writer"_s);
+    // The uncommitted change is in the file itself, as after the kill.
+    QVERIFY(fileBytes(target) != fileBytes(source));
+}
+
+// What SQLite itself shows of target after the crash: a copy opened the usual way.
+QVariantList committedTitles(const QString& target)
+{
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(u"kopie.db"_s);
+    QFile::copy(target, copy);
+    QFile::copy(target + u"-journal"_s, copy + u"-journal"_s);
+    return run(copy, {u"select distinct pruefung from PRUEFUNGEN"_s});
+}
+
 } // namespace
 
 class TestBackup final : public QObject
@@ -93,6 +131,8 @@ private slots:
         QCOMPARE(store::backupFolder(u"/daten/verein.db"_s), u"/daten/Sicherung"_s);
         QCOMPARE(store::preRestorePath(u"/daten/verein.db"_s, QDateTime(QDate(2026, 12, 5), QTime(7, 4, 9))),
                  u"/daten/Sicherung/verein_vor_Wiederherstellung_2026-12-05_070409.db"_s);
+        QCOMPARE(store::preRestorePath(u"/daten/verein.db"_s, QDateTime(QDate(2026, 12, 5), QTime(7, 4, 9)), true),
+                 u"/daten/Sicherung/verein_beschädigt_vor_Wiederherstellung_2026-12-05_070409.db"_s);
     }
 
     void pruningKeepsTheNewestDailyCopiesOfThisDatabase_data()
@@ -275,6 +315,68 @@ private slots:
             QVERIFY2(!outcome.contains(QLatin1String(english)), qPrintable(outcome));
         QCOMPARE(fileBytes(file), before); // only read
         QVERIFY(!QFile::exists(file + u"-wal"_s) && !QFile::exists(file + u"-shm"_s));
+    }
+
+    // A chosen file with the journal of an interrupted write beside it is read as SQLite reads it
+    // after the crash: the uncommitted change is rolled back, in a copy; the user's files stay.
+    void aFileWithAnInterruptedWriteIsReadAsCommitted()
+    {
+        const QString chosen = m_folder + u"/wahl.db"_s;
+        makeInterruptedWrite(chosen);
+        QCOMPARE(committedTitles(chosen), QVariantList{u"alt"_s});
+        const QByteArray file = fileBytes(chosen);
+        const QByteArray journal = fileBytes(chosen + u"-journal"_s);
+
+        QCOMPARE(store::checkBackupFile(chosen), u"0.0.2"_s);
+        store::createDatabaseIfMissing(m_db);
+        const store::PreparedRestore prepared = store::prepareRestore(chosen, m_db);
+        QCOMPARE(run(prepared.copyPath, {u"select distinct pruefung from PRUEFUNGEN"_s}), QVariantList{u"alt"_s});
+        QCOMPARE(run(prepared.copyPath, {u"select count(*) from PRUEFUNGEN"_s}), QVariantList{300});
+        store::discardRestore(prepared);
+
+        QCOMPARE(fileBytes(chosen), file);
+        QCOMPARE(fileBytes(chosen + u"-journal"_s), journal);
+        QVERIFY(!QFile::exists(chosen + u"-wal"_s) && !QFile::exists(chosen + u"-shm"_s));
+    }
+
+    // The first start after a crash: the journal is rolled back as the opening would, then the
+    // day's copy is made of the committed state.
+    void dailyCopyAfterAnInterruptedWrite()
+    {
+        makeInterruptedWrite(m_db);
+        const QString copy = store::makeDailyBackup(m_db, QDate(2026, 12, 15));
+        QCOMPARE(copy, store::backupFolder(m_db) + u"/verein_2026-12-15.db"_s);
+        QVERIFY(!QFile::exists(m_db + u"-journal"_s));
+        QCOMPARE(run(copy, {u"select distinct pruefung from PRUEFUNGEN"_s}), QVariantList{u"alt"_s});
+        QCOMPARE(run(m_db, {u"select distinct pruefung from PRUEFUNGEN"_s}), QVariantList{u"alt"_s});
+    }
+
+    // Before a restore the database is saved: copied by SQLite when it can be read, byte for byte
+    // under a name that says so when SQLite finds it damaged.
+    void savedBeforeRestore_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("sound") << false;
+        QTest::newRow("damaged") << true;
+    }
+    void savedBeforeRestore()
+    {
+        QFETCH(bool, damaged);
+        if (damaged)
+            makeCorrupt(m_db);
+        else
+            store::createDatabaseIfMissing(m_db);
+        const QByteArray before = fileBytes(m_db);
+        const QDateTime at(QDate(2026, 12, 15), QTime(7, 31, 5));
+        const store::SavedDatabase saved = store::saveBeforeRestore(m_db, at);
+        QCOMPARE(saved.damaged, damaged);
+        QCOMPARE(saved.path, store::preRestorePath(m_db, at, damaged));
+        if (damaged)
+            QCOMPARE(fileBytes(saved.path), before);
+        else
+            QCOMPARE(store::checkBackupFile(saved.path), u"0.0.2"_s);
+        QCOMPARE(fileBytes(m_db), before);
+        QCOMPARE(store::saveBeforeRestore(m_folder + u"/fehlt.db"_s, at).path, QString());
     }
 
     // The chosen file is copied beside the database and a "0.0.1" copy upgraded there; the

@@ -132,6 +132,43 @@ private slots:
         QVERIFY(fileBytes(env.programFolder + u"QENTA.ini"_s).contains("[Datensicherung]\nOrdner=" + folder.toUtf8()));
     }
 
+    // A name typed without ".db" gets it; an existing file of that name is replaced only when the
+    // user says so, since the dialog asked about the name as typed.
+    void typedNameGetsTheEndingBeforeReplacing_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("replace: Ja") << true;
+        QTest::newRow("replace: Nein") << false;
+    }
+    void typedNameGetsTheEndingBeforeReplacing()
+    {
+        QFETCH(bool, replace);
+        Env env;
+        const QString db = env.workPath(u"verein.db"_s);
+        qenta::store::createDatabaseIfMissing(db);
+        env.writeSettings(db);
+        auto w = fixture::start();
+        const QString existing = env.dir.filePath(u"Sicherung.db"_s);
+        writeFile(existing, "ältere Sicherung");
+        Answers answers{env.dir.filePath(u"Sicherung"_s), replace};
+        answers.install();
+        trigger(w.get(), "MenuItemBackupCreate");
+
+        const QList<PromptRequest> dialogs = ofKind(PromptRequest::Kind::SaveFile);
+        QCOMPARE(dialogs.size(), 1);
+        QCOMPARE(dialogs[0].defaultSuffix, u"db"_s);
+        const QList<PromptRequest> questions = ofKind(PromptRequest::Kind::Confirm);
+        QCOMPARE(questions.size(), 1);
+        QCOMPARE(questions[0].text, u"Die Datei „%1“ existiert bereits. Soll sie ersetzt werden?"_s.arg(existing));
+        if (replace) {
+            QCOMPARE(qenta::store::checkBackupFile(existing), u"0.0.2"_s);
+            QCOMPARE(Prompts::loggedTexts().last(), u"Die Datensicherung wurde angelegt:\n"_s + existing);
+        } else {
+            QCOMPARE(fileBytes(existing), QByteArray("ältere Sicherung"));
+            QCOMPARE(Prompts::log().size(), 2); // nothing after the answer
+        }
+    }
+
     void backupFailureIsShownInGerman()
     {
         Env env;
@@ -258,13 +295,36 @@ private slots:
         QCOMPARE(QDir(env.workFolder).entryList(QDir::Files | QDir::Hidden), QStringList{u"verein.db"_s});
     }
 
-    // The way back when the database cannot be opened at all: the unusable file is kept as it
-    // is in "Sicherung", the backup takes its place and the window shows it.
-    void restoreOverAnUnusableDatabase()
+    // The way back when the database is damaged: SQLite cannot copy it, so it is kept byte for
+    // byte in "Sicherung" under a name that says so, the backup takes its place and the window
+    // shows it. Whether the program could open the file at all or only a table is damaged.
+    void restoreOverADamagedDatabase_data()
     {
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("no database at all") << false;
+        QTest::newRow("entries table damaged") << true;
+    }
+    void restoreOverADamagedDatabase()
+    {
+        QFETCH(bool, opens);
         Env env;
         const QString db = env.workPath(u"verein.db"_s);
-        writeFile(db, QByteArray(4096, 'x'));
+        if (opens) {
+            qenta::store::createDatabaseIfMissing(db);
+            const qlonglong exam = fixture::addExam(db, u"Aktuell"_s, u"05.03.2024"_s);
+            fixture::exec(db, u"begin"_s);
+            for (int i = 0; i < 600; ++i)
+                fixture::exec(db, u"insert into MELDUNGEN (pruefung, name, fname) values (?, ?, ?)"_s,
+                              {exam, u"Hund %1"_s.arg(i), QString(300, QChar(u'a' + i % 26))});
+            fixture::exec(db, u"commit"_s);
+            QSqlDatabase::database(fixture::sideConnection, false).close();
+            QByteArray content = fileBytes(db);
+            for (qsizetype i = content.size() / 2; i < content.size() / 2 + 4 * 4096; ++i)
+                content[i] = char(i * 7 % 251);
+            writeFile(db, content);
+        } else {
+            writeFile(db, QByteArray(4096, 'x'));
+        }
         const QString chosen = env.dir.filePath(u"wahl.db"_s);
         qenta::store::createDatabaseIfMissing(chosen);
         fixture::addExam(chosen, u"Gesichert"_s, u"01.02.2023"_s);
@@ -273,7 +333,8 @@ private slots:
         auto w = qenta::ui::createProgramWindows();
         w->show();
         QTest::qWait(200);
-        QVERIFY(!w->ZQuery1()->isActive());
+        QCOMPARE(w->ZQuery1()->isActive(), opens);
+        const QByteArray before = fileBytes(db);
 
         qenta::app::setNow(QDateTime(QDate(2026, 12, 15), QTime(7, 31, 5)));
         Answers answers{chosen};
@@ -281,9 +342,12 @@ private slots:
         Prompts::clearLog();
         trigger(w.get(), "MenuItemBackupRestore");
         QCOMPARE(titles(w.get()), QStringList{u"Gesichert"_s});
-        QCOMPARE(fileBytes(env.workPath(u"Sicherung/verein_vor_Wiederherstellung_2026-12-15_073105.db"_s)),
-                 QByteArray(4096, 'x'));
+        const QString saved = env.workPath(u"Sicherung/verein_beschädigt_vor_Wiederherstellung_2026-12-15_073105.db"_s);
+        QCOMPARE(fileBytes(saved), before);
         QCOMPARE(Prompts::log().last().kind, PromptRequest::Kind::Information);
+        QCOMPARE(Prompts::log().last().text,
+                 u"Die Datensicherung \"%1\" wurde wiederhergestellt.\nDie ersetzte Datenbank war beschädigt; sie "
+                 u"wurde unverändert aufbewahrt als:\n%2"_s.arg(chosen, saved));
     }
 
     void dailyCopyAtTheFirstStartOfTheDay()
