@@ -5,6 +5,7 @@
 #include "payment/girocode.h"
 #include "pdftext.h"
 #include "sampledata.h"
+#include "unprivileged.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -68,6 +69,7 @@ class TestReport : public QObject
     void pageNumbersInFooter();
     void headingsWithTheirPages();
     void exportFailures();
+    void readOnlyTargetStaysAsItWas();
     void shippedTemplates_data();
     void shippedTemplates();
     void readmeExample();
@@ -384,21 +386,29 @@ void TestReport::exportFailures()
     QVERIFY(QDir().mkpath(blocked));
     QVERIFY(errorOf([&] { report.exportPdf(blocked); }).startsWith(u"Die PDF-Datei „%1“ kann nicht"_s.arg(blocked)));
 
-    // A read-only file (as one held by a viewer) stays as it was. Root may write it anyway.
+}
+
+// A read-only file (as one held by a viewer) stays as it was; a writable one is replaced.
+// Permissions do not bind root: then the case runs as an unprivileged user.
+void TestReport::readOnlyTargetStaysAsItWas()
+{
+    QENTA_UNPRIVILEGED_WHEN_ROOT();
+    QTemporaryDir dir;
+    Report report;
+    report.loadFromText(head + u"<!-- Inhalt -->\n<p>neu</p>"_s, u"t"_s);
+    QVERIFY(report.prepare());
     const QString locked = dir.filePath(u"EDV_Bericht.pdf"_s);
     QFile file(locked);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("alt");
     file.close();
     QVERIFY(file.setPermissions(QFileDevice::ReadOwner));
-    if (!QFileInfo(locked).isWritable()) {
-        QVERIFY(!errorOf([&] { report.exportPdf(locked); }).isEmpty());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("alt"));
-        file.close();
-    }
+    QVERIFY(!QFileInfo(locked).isWritable());
+    QVERIFY(errorOf([&] { report.exportPdf(locked); }).startsWith(u"Die PDF-Datei „%1“ kann nicht"_s.arg(locked)));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("alt"));
+    file.close();
 
-    // A writable one is replaced.
     QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     report.exportPdf(locked);
     QCOMPARE(pdfFilePages(locked).value(0).trimmed(), u"neu"_s);

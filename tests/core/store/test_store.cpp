@@ -331,6 +331,7 @@ private Q_SLOTS:
             QThread::usleep(500 + QRandomGenerator::global()->bounded(40000));
             child.kill();
             QVERIFY(child.waitForFinished());
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit); // killed, not ended by itself
 
             const QStringList databases = QDir(folder.path()).entryList({"*.db"}, QDir::Files);
             killedDuringWork += QDir(folder.path()).entryList({".*.neu-*"}, QDir::Files | QDir::Hidden).isEmpty() ? 0 : 1;
@@ -345,6 +346,8 @@ private Q_SLOTS:
             QCOMPARE(store::checkAndUpgradeDatabase(next).foundVersion, QString::fromLatin1(store::currentDbVersion));
         }
         qInfo("killed in the middle of a creation in %d of 12 rounds", killedDuringWork);
+        // Creating is most of the child's time; rounds that all missed it would prove nothing.
+        QVERIFY(killedDuringWork > 0);
     }
 
     void statusTexts()

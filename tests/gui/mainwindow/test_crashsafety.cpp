@@ -692,13 +692,23 @@ private slots:
         int kills = 0;
         int restored = 0;
         QSet<QString> seen;
+        // Each child restores A, B, A, … from the state the last one left.
+        QString previous = u"Stand 0"_s;
         for (int round = 1; round <= 15; ++round) {
             const Killed k = runAndKill({u"restore"_s, path, QString::number(round), backupA, backupB},
                                         int(m_random.bounded(0, 600)));
             QVERIFY2(k.crashed, "the child ended before it was killed");
             ++kills;
-            for (const QByteArray& line : k.lines)
-                restored += line.startsWith("W ") ? 1 : 0;
+            // The last restore reported whole, and the one under way when the kill came.
+            QString reported = previous;
+            QString underWay = u"Stand A"_s;
+            for (const QByteArray& line : k.lines) {
+                if (!line.startsWith("W "))
+                    continue;
+                ++restored;
+                reported = u"Stand "_s + QString::fromLatin1(line.mid(2));
+                underWay = reported == u"Stand A"_s ? u"Stand B"_s : u"Stand A"_s;
+            }
             QString state;
             {
                 Probe db(path);
@@ -706,8 +716,10 @@ private slots:
                 const auto titles = db.rows(u"select distinct pruefung from PRUEFUNGEN"_s);
                 QCOMPARE(titles.size(), 1);
                 state = titles.first().value(0).toString();
-                QVERIFY2(examsOf.contains(state), qPrintable(state));
+                QVERIFY2(state == reported || state == underWay,
+                         qPrintable(u"%1 after a kill; last reported %2, under way %3"_s.arg(state, reported, underWay)));
                 seen.insert(state);
+                previous = state;
                 QCOMPARE(db.one(u"select count(*) from PRUEFUNGEN"_s).toInt(), examsOf.value(state));
                 QCOMPARE(db.one(u"select count(*) from MELDUNGEN"_s).toInt(), examsOf.value(state) * entriesPerExam);
             }
@@ -718,6 +730,7 @@ private slots:
         }
         qInfo("%d kills while restoring, %d restores reported, states seen: %s", kills, restored,
               qPrintable(QStringList(seen.begin(), seen.end()).join(u", "_s)));
+        QVERIFY2(seen.contains(u"Stand A"_s) && seen.contains(u"Stand B"_s), "the kills never fell between restores");
     }
 
 private:
