@@ -157,10 +157,14 @@ QString recipientCountText(const QStringList& addresses)
 
 QString refusedRecipientsNote(const QStringList& refused)
 {
-    if (refused.isEmpty())
+    QStringList once;
+    for (const QString& a : refused)
+        if (!once.contains(a))
+            once << a;
+    if (once.isEmpty())
         return {};
     return QStringLiteral("Der Mail-Server hat diese Adressen abgelehnt, sie haben die Mail nicht erhalten: %1")
-        .arg(refused.join(QStringLiteral(", ")));
+        .arg(once.join(QStringLiteral(", ")));
 }
 
 QList<AttachmentState> attachmentStates(const QStringList& paths)

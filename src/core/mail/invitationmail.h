@@ -90,7 +90,8 @@ QString invalidRecipientsQuestion(const QStringList& invalid);
 // whatever its letter case), and that they are hidden from each other; none: only the sender's.
 QString recipientCountText(const QStringList& addresses);
 
-// Added to the success message when the server refused some recipients; empty when none.
+// Added to the success message when the server refused some recipients (each named once, in
+// order); empty when none.
 QString refusedRecipientsNote(const QStringList& refused);
 
 // One attachment of a mail as the page lists it before sending: the file name, and whether the

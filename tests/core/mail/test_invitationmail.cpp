@@ -222,7 +222,7 @@ private slots:
         QCOMPARE(recipientCountText({QStringLiteral("a@x.de"), QStringLiteral("b@x.de"), QStringLiteral("a@x.de")}),
                  QStringLiteral("Die Mail geht an 2 Empfänger; keiner sieht die Adressen der anderen (Blindkopie)."));
         QCOMPARE(refusedRecipientsNote({}), QString());
-        QCOMPARE(refusedRecipientsNote({QStringLiteral("a@x.de"), QStringLiteral("b@x.de")}),
+        QCOMPARE(refusedRecipientsNote({QStringLiteral("a@x.de"), QStringLiteral("b@x.de"), QStringLiteral("a@x.de")}),
                  QStringLiteral("Der Mail-Server hat diese Adressen abgelehnt, sie haben die Mail nicht erhalten: "
                                 "a@x.de, b@x.de"));
     }
