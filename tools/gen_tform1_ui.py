@@ -584,17 +584,30 @@ def attachment_row(name, lbl, field, pick):
     return hbox(name, lbl, field, pick, hstretch(name + "Stretch"), spacing=8, stretch="0,1,0,0")
 
 
-def mail_page_layout(name, notice, options, attachment, recipients_lbl, recipients, text_lbl, text, send, test,
-                     hidden):
+def attachment_list(name, lbl, files):
+    """The files the mail will carry, listed before sending (missing ones marked); read-only."""
+    files.props += [("focusPolicy", enum("Qt::NoFocus")),
+                    ("selectionMode", enum("QAbstractItemView::NoSelection")),
+                    ("sizePolicy", policy("Expanding", "Fixed")), min_size(200, 96), max_size(500, 96)]
+    row = L("QHBoxLayout", name, spacing=8, stretch="0,1,0")
+    row.add(lbl, alignment="Qt::AlignTop")
+    row.add(files)
+    row.add(hstretch(name + "Stretch"))
+    return row
+
+
+def mail_page_layout(name, notice, options, attachment, files, recipients_lbl, recipients, text_lbl, text, send,
+                     test, hidden):
     label_w = [min_size(224, 0)]
     attachment.items[0][0].props += label_w
+    files.items[0][0].props += label_w
     recipients_lbl.props += label_w
     actions = hbox("lay%sButtons" % name, send, test, hstretch("spc%sButtons" % name), spacing=14)
-    return vbox("lay" + name, notice, options, attachment,
+    return vbox("lay" + name, notice, options, attachment, files,
                 hbox("lay%sRecipients" % name, recipients_lbl, recipients, hstretch("spc%sRecipients" % name),
                      spacing=8),
                 text_lbl, text, actions, hidden,
-                margins=(16, 8, 16, 12), spacing=8, stretch="0,0,0,0,0,1,0,0")
+                margins=(16, 8, 16, 12), spacing=8, stretch="0,0,0,0,0,0,1,0,0")
 
 
 def mail_participants():
@@ -611,6 +624,7 @@ def mail_participants():
         "TabSheet17", sent_notice("Label119"), options,
         attachment_row("layTabSheet17Attachment", label("Label127", "Zusätzlicher Anhang (optional):"),
                        W("QLineEdit", "Edit2"), button("Button24", "Datei wählen", 130)),
+        attachment_list("layTabSheet17Files", label("Label128", "Anhänge :"), W("QListWidget", "ListBox1")),
         label("Label121", "Auswahl Mailempfänger :"), recipients,
         label("Label118", "Text E-Mail :"), memo("DBMemo2", EXAM, "tmailtext"), for_text, test,
         edit("DBEdit114", EXAM, "tmaildate", hidden=True))
@@ -634,12 +648,13 @@ def mail_judges():
         "TabSheet18", sent_notice("Label123"), options,
         attachment_row("layTabSheet18Attachment", label("Label126", "Zusätzlicher Anhang (optional):"),
                        W("QLineEdit", "Edit1"), button("Button23", "Datei wählen", 130)),
+        attachment_list("layTabSheet18Files", label("Label129", "Anhänge :"), W("QListWidget", "ListBox2")),
         label("Label124", "Auswahl Mailempfänger :"), recipients,
         label("Label122", "Text E-Mail :"), memo("DBMemo3", EXAM, "rmailtext"),
         button("Button19", "Mail versenden", 170), button("Button20", "Testmail senden", 170),
         edit("DBEdit118", EXAM, "rmaildate", hidden=True))
     # The recipients box takes the free width up to its designed 500 pixels.
-    rec = lay.items[3][0]
+    rec = lay.items[4][0]
     rec.attrs["stretch"] = "0,1,0"
     return page("TabSheet18", "Richtergruppe", lay)
 

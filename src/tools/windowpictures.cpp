@@ -248,10 +248,15 @@ QHash<QString, QImage> renderWindowPictures()
     store::createDatabaseIfMissing(folder + s.dbPath);
     ui::openConnection(folder + s.dbPath);
     addExampleData();
-    // The invitation exists, so the window offers the page "Mailversand".
-    {
-        QFile invitation(folder + u"PDF/Einladung_JP_Musterhausen_11_10_2025.pdf"_s);
-        invitation.open(QIODevice::WriteOnly);
+    // The invitation exists, so the window offers the page "Mailversand". The judge group's list
+    // of attachments shows the files a fresh program folder has, and marks the club's own score
+    // table as missing.
+    QDir().mkpath(folder + u"System"_s);
+    for (const QString& name : {u"PDF/Einladung_JP_Musterhausen_11_10_2025.pdf"_s,
+                                u"PDF/Aufstellung_JP_Musterhausen_11_10_2025.pdf"_s, u"System/PO.pdf"_s,
+                                u"System/Reisekostenabrechnung.pdf"_s}) {
+        QFile file(folder + name);
+        file.open(QIODevice::WriteOnly);
     }
 
     QHash<QString, QImage> pictures;

@@ -1,5 +1,11 @@
 #include "invitationmail.h"
 
+#include "checks/inputchecks.h"
+#include "smtpsender.h"
+
+#include <QFileInfo>
+#include <QSet>
+
 namespace qenta::mail {
 
 namespace {
@@ -116,6 +122,64 @@ QStringList judgeGroupRecipients(const QString& choice, const QList<exam::GroupM
         if (m.item == choice)
             return {m.address};
     return {addressFromText(choice)};
+}
+
+RecipientSplit splitRecipients(const QStringList& addresses)
+{
+    RecipientSplit split;
+    for (const QString& a : addresses) {
+        if (checks::isValidEmail(a) && isUsableAddress(a))
+            split.valid << a;
+        else if (!split.invalid.contains(a))
+            split.invalid << a;
+    }
+    return split;
+}
+
+QString invalidRecipientsQuestion(const QStringList& invalid)
+{
+    return QStringLiteral("Diese Adressen sind ungültig und werden ausgelassen: „%1“. Trotzdem an die übrigen senden?")
+        .arg(invalid.join(QStringLiteral("“, „")));
+}
+
+QString recipientCountText(const QStringList& addresses)
+{
+    QSet<QString> distinct;
+    for (const QString& a : addresses)
+        distinct.insert(a.toLower());
+    if (distinct.isEmpty())
+        return QStringLiteral("Die Mail geht an keinen Empfänger, nur an die Absenderadresse.");
+    if (distinct.size() == 1)
+        return QStringLiteral("Die Mail geht an 1 Empfänger.");
+    return QStringLiteral("Die Mail geht an %1 Empfänger; keiner sieht die Adressen der anderen (Blindkopie).")
+        .arg(distinct.size());
+}
+
+QString refusedRecipientsNote(const QStringList& refused)
+{
+    QStringList once;
+    for (const QString& a : refused)
+        if (!once.contains(a))
+            once << a;
+    if (once.isEmpty())
+        return {};
+    return QStringLiteral("Der Mail-Server hat diese Adressen abgelehnt, sie haben die Mail nicht erhalten: %1")
+        .arg(once.join(QStringLiteral(", ")));
+}
+
+QList<AttachmentState> attachmentStates(const QStringList& paths)
+{
+    QList<AttachmentState> states;
+    for (const QString& path : paths) {
+        const QFileInfo file(path);
+        states << AttachmentState{path, file.fileName(), file.isFile()};
+    }
+    return states;
+}
+
+QString attachmentLine(const AttachmentState& attachment)
+{
+    return attachment.found ? attachment.name : attachment.name + QStringLiteral(" – fehlt");
 }
 
 } // namespace qenta::mail

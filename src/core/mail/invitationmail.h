@@ -73,4 +73,38 @@ QString addressFromText(const QString& text);
 // other text gives addressFromText(choice), which may be empty (the send then fails).
 QStringList judgeGroupRecipients(const QString& choice, const QList<exam::GroupMember>& members);
 
+// Addresses of a mailing split by the program's e-mail check (checks::isValidEmail) and by what
+// an SMTP command can carry (isUsableAddress): the valid ones in order with duplicates kept, the
+// invalid ones in order, each once.
+struct RecipientSplit
+{
+    QStringList valid;
+    QStringList invalid;
+};
+RecipientSplit splitRecipients(const QStringList& addresses);
+
+// "Diese Adressen sind ungültig und werden ausgelassen: „a“, „b“. Trotzdem an die übrigen senden?"
+QString invalidRecipientsQuestion(const QStringList& invalid);
+
+// Informative line of the send question: how many addresses the mail goes to (each counted once,
+// whatever its letter case), and that they are hidden from each other; none: only the sender's.
+QString recipientCountText(const QStringList& addresses);
+
+// Added to the success message when the server refused some recipients (each named once, in
+// order); empty when none.
+QString refusedRecipientsNote(const QStringList& refused);
+
+// One attachment of a mail as the page lists it before sending: the file name, and whether the
+// file is there (a missing one fails the send).
+struct AttachmentState
+{
+    QString path;
+    QString name;
+    bool found = false;
+};
+QList<AttachmentState> attachmentStates(const QStringList& paths);
+
+// The line of one attachment in the list: its name, with " – fehlt" when it is missing.
+QString attachmentLine(const AttachmentState& attachment);
+
 } // namespace qenta::mail

@@ -19,7 +19,7 @@ using Status = SendResult::Status;
 
 SendResult failure(const QString& text)
 {
-    return {Status::Failed, text};
+    return {Status::Failed, text, {}};
 }
 
 // Whole number 1..65535, blanks around it allowed; the TLS mode still goes by the exact text.
@@ -34,17 +34,6 @@ int parsePort(const QString& text)
     bool ok = false;
     const int port = trimmed.toInt(&ok);
     return ok && port >= 1 && port <= 65535 ? port : 0;
-}
-
-// Addresses go into SMTP commands and headers verbatim: no line breaks, controls or brackets.
-bool isUsableAddress(const QString& address)
-{
-    if (address.trimmed().isEmpty())
-        return false;
-    for (QChar c : address)
-        if (c.unicode() <= 0x20 || c.unicode() == 0x7f || c == QLatin1Char('<') || c == QLatin1Char('>'))
-            return false;
-    return true;
 }
 
 QByteArray readFile(const QString& path, bool* ok)
@@ -65,6 +54,11 @@ struct Trace
     QByteArray authLine; // "AUTH PLAIN LOGIN" from the last EHLO answer
     bool authSucceeded = false;
     bool noMechanism = false;
+    // RCPT TO commands in the order sent (index 0 is the sender), and the final reply to each.
+    int rcptSent = 0;
+    QList<int> refusedRcpts;
+    int acceptedRcpts = 0;
+    bool acceptedHidden = false; // a recipient after the sender was accepted
 };
 
 int onTrace(CURL*, curl_infotype type, char* data, size_t size, void* userp)
@@ -82,6 +76,16 @@ int onTrace(CURL*, curl_infotype type, char* data, size_t size, void* userp)
                 trace->errorReply = line;
                 trace->errorCommand = trace->lastCommand;
             }
+            // The last line of the reply to a RCPT TO decides about that recipient.
+            const bool lastLine = line.size() == 3 || line.at(3) == ' ';
+            if (lastLine && trace->lastCommand.toUpper().startsWith("RCPT TO:")) {
+                if (line.at(0) == '2') {
+                    ++trace->acceptedRcpts;
+                    trace->acceptedHidden = trace->acceptedHidden || trace->rcptSent > 1;
+                } else {
+                    trace->refusedRcpts << trace->rcptSent - 1;
+                }
+            }
             if (line.startsWith("235"))
                 trace->authSucceeded = true;
             if (line.size() > 9 && line.startsWith("250") && line.mid(4, 5).toUpper() == "AUTH ")
@@ -91,6 +95,8 @@ int onTrace(CURL*, curl_infotype type, char* data, size_t size, void* userp)
     case CURLINFO_HEADER_OUT: {
         const QByteArray line = chunk.trimmed();
         const QByteArray upper = line.toUpper();
+        if (upper.startsWith("RCPT TO:"))
+            ++trace->rcptSent;
         if (upper.startsWith("MAIL FROM:") || upper.startsWith("RCPT TO:"))
             trace->lastCommand = line;
         else if (upper.startsWith("AUTH ") || upper.startsWith("EHLO") || upper.startsWith("HELO")
@@ -115,6 +121,8 @@ struct Upload
     const Trace* trace = nullptr;
     bool authRequired = false;
     bool refused = false;
+    bool hasHidden = false;   // recipients besides the sender
+    bool noneAccepted = false; // every hidden recipient was refused: stopped before any byte
 };
 
 size_t onRead(char* buffer, size_t size, size_t count, void* userp)
@@ -124,6 +132,11 @@ size_t onRead(char* buffer, size_t size, size_t count, void* userp)
     // successful login: caught here before any byte of the message leaves.
     if (upload->authRequired && !upload->trace->authSucceeded) {
         upload->refused = true;
+        return CURL_READFUNC_ABORT;
+    }
+    // curl goes on to DATA while any RCPT was accepted; the sender's own copy alone is no mailing.
+    if (upload->hasHidden && !upload->trace->acceptedHidden) {
+        upload->noneAccepted = true;
         return CURL_READFUNC_ABORT;
     }
     const qsizetype n = std::min(qsizetype(size * count), upload->data->size() - upload->pos);
@@ -144,11 +157,29 @@ QString serverText(const QByteArray& reply)
     return QStringLiteral(" Antwort des Servers: ") + QString::fromUtf8(reply);
 }
 
+// The addresses of the refused RCPT commands, in the order sent.
+QStringList refusedAddresses(const Trace& trace, const QStringList& recipients)
+{
+    QStringList addresses;
+    for (int index : trace.refusedRcpts)
+        if (index >= 0 && index < recipients.size())
+            addresses << recipients.at(index);
+    return addresses;
+}
+
 QString describe(CURLcode code, const Trace& trace, const Upload& upload, const char* errorBuffer,
-                 const SmtpEndpoint& endpoint)
+                 const SmtpEndpoint& endpoint, const QStringList& recipients)
 {
     const QString where = QStringLiteral("%1:%2").arg(endpoint.host).arg(endpoint.port);
     const QString detail = QString::fromUtf8(*errorBuffer ? errorBuffer : curl_easy_strerror(code));
+    const bool everyoneRefused = upload.noneAccepted
+                                 || (code == CURLE_SEND_ERROR && trace.rcptSent > 0
+                                     && trace.refusedRcpts.size() == trace.rcptSent);
+    const QStringList refused = refusedAddresses(trace, recipients);
+    if (everyoneRefused && refused.size() > 1)
+        return QStringLiteral("Der Mail-Server hat alle Empfängeradressen abgelehnt (<%1>); es wurde nichts gesendet.")
+                   .arg(refused.join(QStringLiteral(">, <")))
+               + serverText(trace.errorReply);
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
         return QStringLiteral("Der Mail-Server \"%1\" wurde nicht gefunden.").arg(endpoint.host);
@@ -257,7 +288,7 @@ SendResult attempt(const SmtpEndpoint& endpoint, const MailAccount& account, con
     const QByteArray user = account.user.toUtf8();
     const QByteArray password = account.password.toUtf8();
 
-    Upload upload{&message, 0, trace, !account.user.isEmpty(), false};
+    Upload upload{&message, 0, trace, !account.user.isEmpty(), false, recipients.size() > 1, false};
     char errorBuffer[CURL_ERROR_SIZE] = {};
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_CURLU, url.get());
@@ -280,6 +311,13 @@ SendResult attempt(const SmtpEndpoint& endpoint, const MailAccount& account, con
     }
     curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.constData());
     curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
+    // Go on past refused recipients (curl before 8.2 spells the option with three L); the refused ones
+    // are read from the replies (onTrace), and onRead stops when no hidden recipient is left.
+#if LIBCURL_VERSION_NUM >= 0x080200
+    curl_easy_setopt(c, CURLOPT_MAIL_RCPT_ALLOWFAILS, 1L);
+#else
+    curl_easy_setopt(c, CURLOPT_MAIL_RCPT_ALLLOWFAILS, 1L);
+#endif
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(c, CURLOPT_READFUNCTION, onRead);
     curl_easy_setopt(c, CURLOPT_READDATA, &upload);
@@ -298,8 +336,8 @@ SendResult attempt(const SmtpEndpoint& endpoint, const MailAccount& account, con
 
     const CURLcode code = curl_easy_perform(c);
     if (code == CURLE_OK)
-        return {Status::Sent, {}};
-    return failure(describe(code, *trace, upload, errorBuffer, endpoint));
+        return {Status::Sent, {}, refusedAddresses(*trace, recipients)};
+    return failure(describe(code, *trace, upload, errorBuffer, endpoint, recipients));
 }
 
 } // namespace
@@ -317,11 +355,21 @@ QString invalidPortText(const QString& portText)
     return QStringLiteral("Der Mail-Port \"%1\" ist keine gültige Zahl. Es wurde nichts gesendet.").arg(portText);
 }
 
+bool isUsableAddress(const QString& address)
+{
+    if (address.trimmed().isEmpty())
+        return false;
+    for (QChar c : address)
+        if (c.unicode() <= 0x20 || c.unicode() == 0x7f || c == QLatin1Char('<') || c == QLatin1Char('>'))
+            return false;
+    return true;
+}
+
 SendResult sendMail(const MailAccount& account, const OutgoingMail& mail, const SmtpLimits& limits)
 {
     const std::optional<SmtpEndpoint> endpoint = endpointFor(account);
     if (!endpoint)
-        return {Status::InvalidPort, invalidPortText(account.port)};
+        return {Status::InvalidPort, invalidPortText(account.port), {}};
     return sendMailTo(*endpoint, account, mail, limits);
 }
 

@@ -2,6 +2,8 @@
 
 #include "mailaccount.h"
 
+#include <QStringList>
+
 #include <optional>
 
 namespace qenta::mail {
@@ -27,6 +29,9 @@ struct SendResult
     };
     Status status = Status::Failed;
     QString errorText; // German; the server's reply or the connection/TLS error where there is one
+    // Sent: the envelope addresses the server refused, in the order they were sent; everyone else
+    // got the message.
+    QStringList refusedRecipients;
 
     bool ok() const { return status == Status::Sent; }
 };
@@ -40,6 +45,10 @@ struct SmtpEndpoint
     bool implicitTls = false;
 };
 
+// Whether an address can go into SMTP commands and headers verbatim: not blank, and no line
+// breaks, controls, blanks or angle brackets.
+bool isUsableAddress(const QString& address);
+
 // nullopt when the port text is not a whole number: the send must not even start then.
 std::optional<SmtpEndpoint> endpointFor(const MailAccount& account);
 
@@ -50,7 +59,9 @@ QString invalidPortText(const QString& portText);
 // with TLS required on every port ("465" implicit TLS, any other port STARTTLS), authenticates
 // with AUTH LOGIN when the user name is not empty (PLAIN only where LOGIN is not offered), sends
 // RCPT TO for the sender and then every hidden recipient, and always closes the connection.
-// Any refused recipient fails the whole send.
+// A recipient the server refuses does not stop the others: the message goes to every accepted
+// one, and the refused ones are listed in the result. When every hidden recipient (or, without
+// any, the sender) is refused, nothing is sent and the send fails.
 SendResult sendMail(const MailAccount& account, const OutgoingMail& mail, const SmtpLimits& limits = {});
 
 // The same to an endpoint already decided (tests reach loopback peers on free ports this way).

@@ -104,9 +104,9 @@ void Prompts::error(QWidget* parent, const QString& text, const QString& details
     ask(parent, {PromptRequest::Kind::Error, text, {}, {}, {}, {}, details, {}});
 }
 
-bool Prompts::confirm(QWidget* parent, const QString& text)
+bool Prompts::confirm(QWidget* parent, const QString& text, const QString& informative)
 {
-    return ask(parent, {PromptRequest::Kind::Confirm, text, {}, {}, {}, {}, {}, {}}).accepted;
+    return ask(parent, {PromptRequest::Kind::Confirm, text, {}, {}, {}, informative, {}, {}}).accepted;
 }
 
 bool Prompts::confirmDelete(QWidget* parent, const QString& informative)

@@ -25,7 +25,8 @@ struct PromptRequest
     QString folder;   // OpenFile, SaveFile: start folder
     QString filter;   // OpenFile, SaveFile: filter such as "Datenbank|*.db"
     QString fileName; // OpenFile, SaveFile: proposed file name
-    QString informative; // a second, smaller line below the text (what a deletion takes with it)
+    QString informative; // a second, smaller line below the text (what a deletion takes with it,
+                         // how many a mail goes to)
     QString details;     // the box's details, shown on request (the cause of a failure)
     QString defaultSuffix; // SaveFile: ending given to a name typed without one ("db")
 };
@@ -41,7 +42,8 @@ class Prompts final
 public:
     static void information(QWidget* parent, const QString& text, const QString& details = {});
     static void error(QWidget* parent, const QString& text, const QString& details = {});
-    static bool confirm(QWidget* parent, const QString& text);
+    // informative: a second, smaller line below the question (whom a mail goes to).
+    static bool confirm(QWidget* parent, const QString& text, const QString& informative = {});
     // "Delete record?" with OK / Cancel; informative says what goes with the record.
     static bool confirmDelete(QWidget* parent, const QString& informative = {});
     // filter in the "Name|*.ext" form; returns the chosen path or an empty text.

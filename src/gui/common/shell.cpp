@@ -22,6 +22,14 @@ void openWithShell(const QUrl& url)
         QDesktopServices::openUrl(url);
 }
 
+QUrl mailtoUrl(const QString& address)
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(address, QUrl::DecodedMode);
+    return url;
+}
+
 void setShellOpener(std::function<void(const QUrl&)> opener)
 {
     shellOpener() = std::move(opener);

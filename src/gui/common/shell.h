@@ -10,6 +10,10 @@ namespace qenta::ui {
 // user's default application, never through a command line. The outcome is not examined.
 void openWithShell(const QUrl& url);
 
+// "mailto:" with the address as the URL's path and nothing else: a "?", "#", "&" or "%" in the
+// stored text is encoded, so it can neither add header fields (a hidden "bcc") nor a fragment.
+QUrl mailtoUrl(const QString& address);
+
 // Test hook: receives the addresses instead of the desktop; an empty function restores it.
 void setShellOpener(std::function<void(const QUrl&)> opener);
 

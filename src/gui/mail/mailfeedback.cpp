@@ -1,11 +1,14 @@
 #include "mailfeedback.h"
 
 #include "common/prompts.h"
+#include "mail/invitationmail.h"
 #include "mail/smtpsender.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
+
+using namespace Qt::StringLiterals;
 
 namespace qenta::ui {
 
@@ -51,7 +54,10 @@ bool sendWithFeedback(QWidget* parent, const mail::MailAccount& account, const m
     }
     switch (result.status) {
     case mail::SendResult::Status::Sent:
-        Prompts::information(parent, successText);
+        if (result.refusedRecipients.isEmpty())
+            Prompts::information(parent, successText);
+        else
+            Prompts::information(parent, successText + u"\n\n"_s + mail::refusedRecipientsNote(result.refusedRecipients));
         return true;
     case mail::SendResult::Status::InvalidPort:
         Prompts::error(parent, result.errorText);

@@ -12,7 +12,8 @@ namespace qenta::ui {
 // unreadable attachment with its path) in the box's details, or, when appendErrorText is set (the
 // settings window's "Fehler beim Mailversand. Fehler : "), with the cause appended to the text.
 // The password never appears in either. A port text that is no whole number is reported with its
-// own error text and nothing is sent. Returns whether the message was sent.
+// own error text and nothing is sent. Recipients the server refused are named below the success
+// text (the others got the message). Returns whether the message was sent.
 bool sendWithFeedback(QWidget* parent, const mail::MailAccount& account, const mail::OutgoingMail& mail,
                       const QString& successText, const QString& failureText, bool appendErrorText = false);
 

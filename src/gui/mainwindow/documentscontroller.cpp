@@ -4,6 +4,7 @@
 
 #include "app/appcontext.h"
 #include "common/guarded.h"
+#include "common/prompts.h"
 #include "common/shell.h"
 #include "data/dataset.h"
 #include "documents/documentrules.h"
@@ -12,11 +13,32 @@
 #include "exam/examrules.h"
 #include "windowstatecontroller.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
 
 namespace qenta::ui {
+
+namespace {
+
+// The engine's error text, then what became of an earlier overview file of the exam.
+QString overviewFailureText(const QString& error, const QString& path)
+{
+    QString text = u"Die Aufstellung konnte nicht erstellt werden: "_s + error;
+    QFile old(path);
+    const QString name = QFileInfo(path).fileName();
+    if (!old.exists())
+        return text;
+    if (old.remove())
+        return text + u"\n\nDie frühere Aufstellung „%1“ wurde entfernt; sie wird nicht mehr mit der Mail an die "
+                      u"Richtergruppe versendet."_s.arg(name);
+    return text + u"\n\nDie frühere Aufstellung „%1“ konnte nicht entfernt werden (%2); sie ist nicht aktuell."_s.arg(
+                      name, old.errorString());
+}
+
+} // namespace
 
 DocumentsController::DocumentsController(Ui::TForm1* ui, Dataset* exams, Dataset* single, Dataset* entries,
                                          WindowStateController* state, QWidget* window)
@@ -71,12 +93,15 @@ void DocumentsController::Button16Click()
     const QString folder = app::programFolder();
     const QString stem = currentStem();
 
-    // 5. Overview; a failed preparation skips its file only.
+    // 5. Overview; a failed preparation skips its file only. An earlier overview of this exam must
+    // not go out with the judge group mail as if it were current: it is removed, and the user told.
     {
         documents::Report overview;
         loadReport(overview, documents::overviewTemplate(type));
         if (overview.prepare())
             overview.exportPdf(exam::overviewPdfPath(folder, stem));
+        else
+            Prompts::error(m_window, overviewFailureText(overview.errorText(), exam::overviewPdfPath(folder, stem)));
     }
     // 6. Invitation.
     documents::Report invitation;
@@ -101,8 +126,10 @@ void DocumentsController::Button25Click()
     loadExamRecord();
     documents::Report report;
     loadReport(report, documents::edvTemplate(type));
-    if (!report.prepare())
+    if (!report.prepare()) {
+        Prompts::error(m_window, report.errorText());
         return;
+    }
     report.exportPdf(path);
     openWithShell(QUrl::fromLocalFile(path));
 }

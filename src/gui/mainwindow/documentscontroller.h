@@ -28,11 +28,12 @@ class DocumentsController final : public QObject
                         QWidget* window);
 
     // Stores pending edits, writes the overview and the invitation PDF, previews the invitation
-    // and then adapts the window.
+    // and then adapts the window. An overview that cannot be prepared is reported with the engine's
+    // error text, and an earlier overview PDF of the exam is removed (said in the same message).
     void Button16Click();
     // Opens the invitation PDF with the desktop's default application.
     void Button14Click();
-    // Writes PDF/EDV_Bericht.pdf and opens it.
+    // Writes PDF/EDV_Bericht.pdf and opens it; the engine's error text when it cannot be prepared.
     void Button25Click();
 
   private:

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QSignalBlocker>
 
 using namespace Qt::StringLiterals;
@@ -61,6 +62,30 @@ MailPagesController::MailPagesController(Ui::TForm1* ui, Dataset* exams, Dataset
     connect(m_entries, &Dataset::rowRemoved, this, &MailPagesController::refillRecipientSelector);
     connect(m_entries, &Dataset::rowChanged, this, &MailPagesController::refillRecipientSelector);
     refillRecipientSelector();
+
+    // The attachment lists follow the exam (its stem, type and ticks), the extra files, and the
+    // files on disk whenever the user comes to the mail pages.
+    connect(m_exams, &Dataset::valuesChanged, this, &MailPagesController::refreshAttachmentLists);
+    connect(m_ui->Edit2, &QLineEdit::textChanged, this, &MailPagesController::refreshAttachmentLists);
+    connect(m_ui->Edit1, &QLineEdit::textChanged, this, &MailPagesController::refreshAttachmentLists);
+    connect(m_ui->PageControl1, &QTabWidget::currentChanged, this, &MailPagesController::refreshAttachmentLists);
+    connect(m_ui->PageControl5, &QTabWidget::currentChanged, this, &MailPagesController::refreshAttachmentLists);
+    refreshAttachmentLists();
+}
+
+void MailPagesController::refreshAttachmentLists()
+{
+    const auto fill = [](QListWidget* list, const QStringList& paths) {
+        list->clear();
+        for (const mail::AttachmentState& file : mail::attachmentStates(paths)) {
+            auto* item = new QListWidgetItem(mail::attachmentLine(file), list);
+            item->setToolTip(QDir::toNativeSeparators(file.path));
+            if (!file.found)
+                item->setForeground(QColor(0xc0, 0x00, 0x00));
+        }
+    };
+    fill(m_ui->ListBox1, hasExam() ? participantMail(false).attachments : QStringList());
+    fill(m_ui->ListBox2, hasExam() ? judgeGroupMail(false).attachments : QStringList());
 }
 
 bool MailPagesController::hasExam() const
@@ -133,6 +158,15 @@ QStringList MailPagesController::participantAddresses(const QVariant& key)
     return mail::participantRecipients(entries);
 }
 
+QStringList MailPagesController::judgeGroupAddresses() const
+{
+    const QComboBox* box = m_ui->ComboBox1;
+    QList<exam::GroupMember> members;
+    for (int i = 1; i < box->count(); ++i)
+        members << exam::GroupMember{box->itemText(i), box->itemData(i).toString()};
+    return mail::judgeGroupRecipients(box->currentText(), members);
+}
+
 mail::OutgoingMail MailPagesController::participantMail(bool test) const
 {
     const QString type = examText(u"pruefungart"_s);
@@ -160,21 +194,41 @@ mail::OutgoingMail MailPagesController::judgeGroupMail(bool test) const
     return mail;
 }
 
+bool MailPagesController::leaveOutInvalid(const mail::RecipientSplit& split)
+{
+    if (split.invalid.isEmpty())
+        return true;
+    if (split.valid.isEmpty()) {
+        Prompts::error(m_window, failureText,
+                       u"Keine Empfängeradresse ist gültig (\"%1\"); es wurde nichts gesendet."_s.arg(
+                           split.invalid.join(u"\", \""_s)));
+        return false;
+    }
+    return Prompts::confirm(m_window, mail::invalidRecipientsQuestion(split.invalid));
+}
+
 void MailPagesController::Button17Click()
 {
     if (!hasExam())
         return;
     postPendingEdits();
-    if (!Prompts::confirm(m_window, sendQuestion))
-        return;
     QComboBox* choice = m_ui->DBLookupComboBox1;
-    if (choice->currentText().isEmpty()) {
+    const bool chosen = !choice->currentText().isEmpty();
+    const mail::RecipientSplit recipients =
+        mail::splitRecipients(chosen ? participantAddresses(choice->currentData()) : QStringList());
+    if (!Prompts::confirm(m_window, sendQuestion, chosen ? mail::recipientCountText(recipients.valid) : QString()))
+        return;
+    if (!chosen) {
         Prompts::information(m_window, u"Kein Empfänger ausgewählt !"_s);
         m_state->checkliste();
         return;
     }
+    if (!leaveOutInvalid(recipients)) {
+        m_state->checkliste();
+        return;
+    }
     mail::OutgoingMail mail = participantMail(false);
-    mail.hiddenRecipients = participantAddresses(choice->currentData());
+    mail.hiddenRecipients = recipients.valid;
     const bool sent = sendWithFeedback(m_window, mail::accountFromSettings(), mail, u"Mail wurde versendet."_s,
                                        failureText);
     // The first successful invitation mail keeps its date.
@@ -198,21 +252,26 @@ void MailPagesController::Button19Click()
 {
     if (!hasExam())
         return;
-    if (!Prompts::confirm(m_window, sendQuestion))
-        return;
     QComboBox* box = m_ui->ComboBox1;
-    if (box->currentText().isEmpty()) {
+    const bool chosen = !box->currentText().isEmpty();
+    // With a recipient chosen the exam is stored first (which rebuilds the list and keeps the
+    // text), so the question counts the addresses the mail really goes to.
+    if (chosen)
+        postPendingEdits();
+    const mail::RecipientSplit recipients = mail::splitRecipients(chosen ? judgeGroupAddresses() : QStringList());
+    if (!Prompts::confirm(m_window, sendQuestion, chosen ? mail::recipientCountText(recipients.valid) : QString()))
+        return;
+    if (!chosen) {
         Prompts::information(m_window, u"Kein Empfänger ausgewählt"_s);
         m_state->checkliste();
         return;
     }
-    postPendingEdits(); // stores the exam, which rebuilds the list and keeps the text
-    const QString choice = box->currentText();
-    QList<exam::GroupMember> members;
-    for (int i = 1; i < box->count(); ++i)
-        members << exam::GroupMember{box->itemText(i), box->itemData(i).toString()};
+    if (!leaveOutInvalid(recipients)) {
+        m_state->checkliste();
+        return;
+    }
     mail::OutgoingMail mail = judgeGroupMail(false);
-    mail.hiddenRecipients = mail::judgeGroupRecipients(choice, members);
+    mail.hiddenRecipients = recipients.valid;
     const bool sent = sendWithFeedback(m_window, mail::accountFromSettings(), mail, u"Mail wurde gesendet"_s,
                                        failureText);
     // Every successful judge group mail records its date.

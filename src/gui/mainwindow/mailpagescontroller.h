@@ -13,6 +13,7 @@ class TForm1;
 
 namespace qenta::mail {
 struct OutgoingMail;
+struct RecipientSplit;
 }
 
 namespace qenta::ui {
@@ -44,6 +45,9 @@ public:
     void Button20Click(); // judge group: "Testmail senden"
     void Button23Click(); // judge group: "Datei wählen"
 
+    // The lists "Anhänge" of both pages: the files the mails would carry now, missing ones marked.
+    void refreshAttachmentLists();
+
 private:
     bool hasExam() const;
     QString examText(const QString& column) const;
@@ -52,6 +56,10 @@ private:
     void postPendingEdits();
     void refillRecipientSelector();
     QStringList participantAddresses(const QVariant& key);
+    QStringList judgeGroupAddresses() const;
+    // Invalid addresses are left out once the user agreed; with no valid one left nothing is sent
+    // (the failure message). False: do not send.
+    bool leaveOutInvalid(const mail::RecipientSplit& split);
     mail::OutgoingMail participantMail(bool test) const;
     mail::OutgoingMail judgeGroupMail(bool test) const;
     void chooseAttachment(QLineEdit* field);

@@ -124,7 +124,7 @@ void MasterDataWindow::takeOverClick()
 
 void MasterDataWindow::mailClick()
 {
-    openWithShell(QUrl(QStringLiteral("mailto:") + m_controls.mailField->text(), QUrl::TolerantMode));
+    openWithShell(mailtoUrl(m_controls.mailField->text()));
 }
 
 void MasterDataWindow::done(int result)

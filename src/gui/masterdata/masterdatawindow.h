@@ -42,7 +42,8 @@ public:
     // "übernehmen": stores the record shown, hands its id back as the chosen id, sets the
     // selection state to 2 and closes. A new record without any value hands back an empty id.
     void takeOverClick();
-    // The mail button: "mailto:" and the e-mail field's text, unchanged, to the desktop.
+    // The mail button: "mailto:" with the e-mail field's text as the address (mailtoUrl), to the
+    // desktop.
     void mailClick();
 
     // Closing in every way (the close button, the close box, Escape) ends here.

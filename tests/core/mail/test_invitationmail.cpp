@@ -180,6 +180,71 @@ private slots:
     {
         QCOMPARE(judgeGroupRecipients(QStringLiteral("alle"), {}), QStringList());
     }
+
+    // The program's e-mail check decides; what an SMTP command cannot carry is invalid too.
+    void recipientsSplitByCheck_data()
+    {
+        QTest::addColumn<QStringList>("addresses");
+        QTest::addColumn<QStringList>("valid");
+        QTest::addColumn<QStringList>("invalid");
+        const QString a = QStringLiteral("a@x.de");
+        const QString b = QStringLiteral("b@x.de");
+        QTest::newRow("all valid, duplicates kept") << QStringList{a, b, a} << QStringList{a, b, a} << QStringList{};
+        QTest::newRow("typo in the middle")
+            << QStringList{a, QStringLiteral("lars.jensen@"), b} << QStringList{a, b}
+            << QStringList{QStringLiteral("lars.jensen@")};
+        QTest::newRow("invalid ones named once, in order")
+            << QStringList{QStringLiteral("x"), a, QStringLiteral("y@"), QStringLiteral("x")} << QStringList{a}
+            << QStringList{QStringLiteral("x"), QStringLiteral("y@")};
+        QTest::newRow("empty text") << QStringList{QString()} << QStringList{} << QStringList{QString()};
+        QTest::newRow("passes the check, has a blank")
+            << QStringList{QStringLiteral("Lars a@x.de")} << QStringList{} << QStringList{QStringLiteral("Lars a@x.de")};
+    }
+
+    void recipientsSplitByCheck()
+    {
+        QFETCH(QStringList, addresses);
+        QFETCH(QStringList, valid);
+        QFETCH(QStringList, invalid);
+        const RecipientSplit split = splitRecipients(addresses);
+        QCOMPARE(split.valid, valid);
+        QCOMPARE(split.invalid, invalid);
+    }
+
+    void recipientTexts()
+    {
+        QCOMPARE(invalidRecipientsQuestion({QStringLiteral("lars.jensen@"), QString()}),
+                 QStringLiteral("Diese Adressen sind ungültig und werden ausgelassen: „lars.jensen@“, „“. "
+                                "Trotzdem an die übrigen senden?"));
+        QCOMPARE(recipientCountText({}), QStringLiteral("Die Mail geht an keinen Empfänger, nur an die Absenderadresse."));
+        QCOMPARE(recipientCountText({QStringLiteral("a@x.de"), QStringLiteral("A@X.de")}),
+                 QStringLiteral("Die Mail geht an 1 Empfänger."));
+        QCOMPARE(recipientCountText({QStringLiteral("a@x.de"), QStringLiteral("b@x.de"), QStringLiteral("a@x.de")}),
+                 QStringLiteral("Die Mail geht an 2 Empfänger; keiner sieht die Adressen der anderen (Blindkopie)."));
+        QCOMPARE(refusedRecipientsNote({}), QString());
+        QCOMPARE(refusedRecipientsNote({QStringLiteral("a@x.de"), QStringLiteral("b@x.de"), QStringLiteral("a@x.de")}),
+                 QStringLiteral("Der Mail-Server hat diese Adressen abgelehnt, sie haben die Mail nicht erhalten: "
+                                "a@x.de, b@x.de"));
+    }
+
+    // The list of a mail's files before sending: names in order, missing ones marked.
+    void attachmentStatesOnDisk()
+    {
+        QTemporaryDir dir;
+        const QString there = dir.filePath(QStringLiteral("Einladung_JP.pdf"));
+        QFile f(there);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        const QString missing = dir.filePath(QStringLiteral("System/JP_A4_zum_falten.pdf"));
+        const QList<AttachmentState> states = attachmentStates({there, missing, dir.path()});
+        QCOMPARE(states.size(), 3);
+        QCOMPARE(states[0].path, there);
+        QVERIFY(states[0].found);
+        QVERIFY(!states[1].found);
+        QVERIFY(!states[2].found); // a folder is no file to attach
+        QCOMPARE(attachmentLine(states[0]), QStringLiteral("Einladung_JP.pdf"));
+        QCOMPARE(attachmentLine(states[1]), QStringLiteral("JP_A4_zum_falten.pdf – fehlt"));
+    }
 };
 
 QTEST_MAIN(TestInvitationMail)

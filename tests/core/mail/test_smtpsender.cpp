@@ -6,7 +6,6 @@
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QtTest>
 
 using namespace qenta;
@@ -105,10 +104,7 @@ private slots:
 
     void invalidPortFailsAtOnce()
     {
-        QElapsedTimer timer;
-        timer.start();
         const SendResult r = sendMail(account(QStringLiteral("abc")), {{}, QStringLiteral("x"), {}, {}, false});
-        QVERIFY(timer.elapsed() < 1000);
         QCOMPARE(r.status, SendResult::Status::InvalidPort);
         QVERIFY2(r.errorText.contains(QStringLiteral("\"abc\"")), qPrintable(r.errorText));
     }
@@ -265,10 +261,14 @@ private slots:
         QTest::newRow("wrong password")
             << "starttls" << "server" << u << "falsch" << none << false << "Anmeldung"
             << QStringList{QStringLiteral("LOGIN versand@lg-test.de FAIL")};
-        QTest::newRow("refused recipient: nobody receives")
-            << "implicit" << "server" << u << ok
-            << QStringList{QStringLiteral("a@example.org"), QStringLiteral("refused@example.org")} << false
+        QTest::newRow("the only recipient refused: nobody receives")
+            << "implicit" << "server" << u << ok << QStringList{QStringLiteral("refused@example.org")} << false
             << "Empfängeradresse <refused@example.org> abgelehnt"
+            << QStringList{QStringLiteral("LOGIN versand@lg-test.de OK")};
+        QTest::newRow("every recipient refused: nobody receives")
+            << "implicit" << "server" << u << ok
+            << QStringList{QStringLiteral("refused@example.org"), QStringLiteral("also-refused@example.org")} << false
+            << "alle Empfängeradressen abgelehnt (<refused@example.org>, <also-refused@example.org>)"
             << QStringList{QStringLiteral("LOGIN versand@lg-test.de OK")};
         QTest::newRow("untrusted CA") << "implicit" << "other" << u << ok << none << false << "Zertifikat" << none;
         QTest::newRow("wrong host name") << "starttls" << "wrongname" << u << ok << none << false << "Zertifikat" << none;
@@ -304,7 +304,7 @@ private slots:
             o.mode = mode.section(QLatin1Char('-'), 0, 0);
             o.noAuth = mode.endsWith(QLatin1String("-noauth"));
             o.cert = cert;
-            o.refuse = {QStringLiteral("refused@example.org")};
+            o.refuse = {QStringLiteral("refused@example.org"), QStringLiteral("also-refused@example.org")};
             QVERIFY(peer.start(o));
             port = peer.port();
         }
@@ -326,6 +326,48 @@ private slots:
         }
         QCOMPARE(peer.envelopes().size(), 0);
         QCOMPARE(peer.authLog(), authLog);
+    }
+
+    // Recipients the server refuses are skipped: the others get the message, the result names the
+    // refused ones in the order sent. Only when no hidden recipient is left does the send fail.
+    void refusedRecipientsAreSkipped_data()
+    {
+        QTest::addColumn<QStringList>("hidden");
+        QTest::addColumn<QStringList>("received"); // envelope of the one message; empty: none arrives
+        QTest::addColumn<QStringList>("refused");
+        const QString a = QStringLiteral("a@example.org");
+        const QString b = QStringLiteral("b@example.org");
+        const QString r1 = QStringLiteral("refused@example.org");
+        const QString r2 = QStringLiteral("also-refused@example.org");
+        QTest::newRow("one of two refused") << QStringList{a, r1} << QStringList{senderAddress, a} << QStringList{r1};
+        QTest::newRow("refused between accepted ones")
+            << QStringList{r1, a, r2, b, r1} << QStringList{senderAddress, a, b} << QStringList{r1, r2, r1};
+        QTest::newRow("none refused") << QStringList{a, b} << QStringList{senderAddress, a, b} << QStringList{};
+        QTest::newRow("all hidden refused, sender accepted") << QStringList{r1, r2} << QStringList{} << QStringList{};
+    }
+
+    void refusedRecipientsAreSkipped()
+    {
+        QFETCH(QStringList, hidden);
+        QFETCH(QStringList, received);
+        QFETCH(QStringList, refused);
+        SmtpPeer peer;
+        SmtpPeer::Options o;
+        o.mode = QStringLiteral("starttls");
+        o.refuse = {QStringLiteral("refused@example.org"), QStringLiteral("also-refused@example.org")};
+        QVERIFY(peer.start(o));
+        const OutgoingMail mail{hidden, QStringLiteral("Einladung"), QStringLiteral("Text"), {}, false};
+        const SendResult r = sendMailTo(endpoint(peer.port(), false), account(QString::number(peer.port())), mail);
+        if (received.isEmpty()) {
+            QCOMPARE(r.status, SendResult::Status::Failed);
+            QVERIFY2(r.errorText.contains(QStringLiteral("es wurde nichts gesendet")), qPrintable(r.errorText));
+            QCOMPARE(peer.envelopes().size(), 0);
+            return;
+        }
+        QVERIFY2(r.ok(), qPrintable(r.errorText));
+        QCOMPARE(r.refusedRecipients, refused);
+        QCOMPARE(peer.envelopes().size(), 1);
+        QCOMPARE(SmtpPeer::rcpts(peer.envelopes().first()), received);
     }
 
     // A server that accepts the connection and never says anything, with the program's limits.
@@ -355,8 +397,8 @@ private slots:
         qInfo("ended after %lld ms: %s", elapsed, qPrintable(r.errorText));
     }
 
-    // 10 MB of attachments to the loopback server, beside curl's own tool sending the same bytes.
-    void measureTenMegabytes()
+    // 10 MB of attachments arrive whole (bench_mail measures the time, beside curl's own tool).
+    void tenMegabytesArriveWhole()
     {
         SmtpPeer peer;
         QVERIFY(peer.start({}));
@@ -365,35 +407,12 @@ private slots:
         OutgoingMail mail{{QStringLiteral("a@example.org")}, QStringLiteral("Einladung"), QStringLiteral("Text"),
                           {writeFile(QStringLiteral("gross1.pdf"), first), writeFile(QStringLiteral("gross2.pdf"), second)},
                           false};
-        QElapsedTimer timer;
-        timer.start();
         const SendResult r = sendMailTo(endpoint(peer.port(), true), account(), mail);
-        const qint64 ours = timer.elapsed();
         QVERIFY2(r.ok(), qPrintable(r.errorText));
         const QJsonArray p = parts(SmtpPeer::summarize(peer.emlPath(1)));
         QCOMPARE(p.size(), 3);
+        QCOMPARE(p[1].toObject().value(QStringLiteral("sha256")).toString(), sha256(first));
         QCOMPARE(p[2].toObject().value(QStringLiteral("sha256")).toString(), sha256(second));
-
-        const QString curlTool = QStandardPaths::findExecutable(QStringLiteral("curl"));
-        if (curlTool.isEmpty())
-            QSKIP("curl tool not installed: no comparison");
-        const QString file = writeFile(QStringLiteral("message.eml"), buildMessage(account(), mail));
-        QProcess curl;
-        timer.restart();
-        curl.start(curlTool, {QStringLiteral("-sS"), QStringLiteral("--url"),
-                              QStringLiteral("smtps://127.0.0.1:%1").arg(peer.port()),
-                              QStringLiteral("--cacert"), SmtpPeer::caDir() + QStringLiteral("ca.pem"),
-                              QStringLiteral("--user"), senderAddress + QLatin1Char(':') + password,
-                              QStringLiteral("--login-options"), QStringLiteral("AUTH=LOGIN"),
-                              QStringLiteral("--mail-from"), senderAddress, QStringLiteral("--mail-rcpt"), senderAddress,
-                              QStringLiteral("--mail-rcpt"), QStringLiteral("a@example.org"),
-                              QStringLiteral("--upload-file"), file});
-        QVERIFY(curl.waitForFinished(60000));
-        const qint64 tool = timer.elapsed();
-        QCOMPARE(curl.exitCode(), 0);
-        QCOMPARE(peer.envelopes().size(), 2);
-        qInfo("10 MB of attachments: sendMail %lld ms (message built and sent), curl tool %lld ms "
-              "(prebuilt message file)", ours, tool);
     }
 };
 

@@ -122,9 +122,17 @@ private slots:
         qInfo("ended after %lld ms: %s", timer.elapsed(), qPrintable(r.error));
     }
 
+    // A listening server on a plain HTTP address: not even a connection is made, and the message
+    // says why.
     void plainHttpIsRefused()
     {
-        QVERIFY(!fetchPage(QUrl(QStringLiteral("http://127.0.0.1:1/addonlist"))).ok);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        const QString url = QStringLiteral("http://127.0.0.1:%1/addonlist").arg(server.serverPort());
+        const FetchResult r = fetchPage(QUrl(url), FetchLimits{1000, 2000});
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, QStringLiteral("Nur HTTPS-Adressen werden abgefragt: ") + url);
+        QVERIFY(!server.waitForNewConnection(200));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "mainwindowhost.h"
 #include "pdftext.h"
 #include "sampledata.h"
+#include "testfiles.h"
 
 #include "app/clock.h"
 #include "common/shell.h"
@@ -129,6 +130,7 @@ class TestDocuments : public QObject
     void pendingEditsAndForbiddenCharacters();
     void missingOverviewTemplateStopsEverything();
     void failedPreparationSkipsThatFile();
+    void failedOverviewAndReportAreShown();
     void pdfFolderMissing();
     void openInvitationHandsPathToShell();
     void edvReportOfSecondExamReplacesFirst();
@@ -256,6 +258,45 @@ void TestDocuments::failedPreparationSkipsThatFile()
     QVERIFY2(errors().contains(u"lassen Kopf- und Fußzeile keinen Platz"_s), qPrintable(errors()));
     QCOMPARE(QDir(host.folder + u"PDF"_s).entryList(QDir::Files), QStringList{u"Aufstellung_ZP_Ort_05_04_2025.pdf"_s});
     QVERIFY(host.child<QPushButton>("Button14")->isHidden());
+}
+
+// An overview or EDV report that cannot be prepared is named with the engine's text; the earlier
+// overview of the exam goes, so the judge group mail cannot send it as if it were current.
+void TestDocuments::failedOverviewAndReportAreShown()
+{
+    Host host;
+    copyTemplates(host.folder);
+    const QByteArray noRoom = QByteArray("<!-- QENTA-Vorlage -->\n<!-- Kopf -->\n")
+                              + QByteArray("<p>Kopf</p>\n").repeated(60) + "<!-- Inhalt -->\n<p>Inhalt</p>\n";
+    const qint64 id = addSampleExam(u"JP"_s, u"Prüfung"_s, u"Ort"_s);
+    const QString edvTemplate = host.folder + qenta::documents::edvTemplate(u"JP"_s);
+    for (const QString& path : {host.folder + u"Reports/Pruefung_overview.lrf"_s, edvTemplate})
+        testsupport::writeFile(path, noRoom);
+    const QString overview = host.folder + u"PDF/Aufstellung_JP_Ort_05_04_2025.pdf"_s;
+    testsupport::writeFile(overview, "%PDF-1.4 alte Aufstellung");
+    host.start();
+    host.goToExam(id);
+
+    PreviewWatcher watcher;
+    host.child<QPushButton>("Button16")->click();
+    QCOMPARE(qenta::ui::Prompts::log().size(), 1);
+    const QString shown = errors();
+    QVERIFY2(shown.startsWith(u"Die Aufstellung konnte nicht erstellt werden: "_s)
+                 && shown.contains(u"lassen Kopf- und Fußzeile keinen Platz"_s)
+                 && shown.endsWith(u"Die frühere Aufstellung „Aufstellung_JP_Ort_05_04_2025.pdf“ wurde entfernt; sie wird "
+                                   u"nicht mehr mit der Mail an die Richtergruppe versendet."_s),
+             qPrintable(shown));
+    QVERIFY(!QFile::exists(overview));
+    QCOMPARE(watcher.seen, 1); // the invitation is still made and previewed
+    QCOMPARE(QDir(host.folder + u"PDF"_s).entryList(QDir::Files), QStringList{u"Einladung_JP_Ort_05_04_2025.pdf"_s});
+
+    qenta::ui::Prompts::clearLog();
+    QStringList opened;
+    qenta::ui::setShellOpener([&](const QUrl& url) { opened << url.toLocalFile(); });
+    host.child<QPushButton>("Button25")->click();
+    QVERIFY2(errors().contains(u"lassen Kopf- und Fußzeile keinen Platz"_s), qPrintable(errors()));
+    QCOMPARE(opened, QStringList());
+    QVERIFY(!QFile::exists(host.folder + u"PDF/EDV_Bericht.pdf"_s));
 }
 
 void TestDocuments::pdfFolderMissing()

@@ -63,20 +63,26 @@ private slots:
     {
         QTest::addColumn<QString>("offered"); // empty: no update server in this build
         QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("program"); // the version the settings hold; empty: the built one
         QTest::addColumn<bool>("visible");
         QTest::addColumn<QStringList>("messages");
         const QString own = app::programVersion();
-        QTest::newRow("no update server: no request, no message") << QString() << 0 << false << QStringList();
-        QTest::newRow("same version") << own << 0 << false << QStringList();
-        QTest::newRow("same version, other letter case") << own.toUpper() << 0 << false << QStringList();
-        QTest::newRow("other version") << QStringLiteral("0.0.2.0") << 0 << true << QStringList{newVersionText};
-        QTest::newRow("error status") << own << 404 << false << QStringList{offlineText};
+        QTest::newRow("no update server: no request, no message") << QString() << 0 << QString() << false
+                                                                  << QStringList();
+        QTest::newRow("same version") << own << 0 << QString() << false << QStringList();
+        // The built version has no letters: a version with letters makes the case real.
+        QTest::newRow("same version, other letter case") << QStringLiteral("0.0.1.6-RC2") << 0
+                                                         << QStringLiteral("0.0.1.6-rc2") << false << QStringList();
+        QTest::newRow("other version") << QStringLiteral("0.0.2.0") << 0 << QString() << true
+                                       << QStringList{newVersionText};
+        QTest::newRow("error status") << own << 404 << QString() << false << QStringList{offlineText};
     }
 
     void updateCheck()
     {
         QFETCH(QString, offered);
         QFETCH(int, status);
+        QFETCH(QString, program);
         QFETCH(bool, visible);
         QFETCH(QStringList, messages);
         HttpsPeer peer;
@@ -86,6 +92,8 @@ private slots:
             QVERIFY(peer.start(page(offered), QStringLiteral("server"), status));
             useUpdateHost(peer.host());
         }
+        if (!program.isEmpty())
+            store::settings().programVersion = program;
         QAction menuItem11(QStringLiteral("Update"));
         menuItem11.setVisible(false);
         QWidget parent;

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QRegularExpression>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -41,7 +42,8 @@ class TestMailPages final : public QObject
 private:
     SmtpPeer m_peer;
     std::unique_ptr<Host> m_host;
-    bool m_confirm = true;
+    bool m_confirm = true;      // the send question
+    bool m_leaveOut = true;     // the question about invalid addresses
     QString m_nextPath;
     int m_seen = 0; // messages of the peer before the current test
 
@@ -99,7 +101,7 @@ private:
         Prompts::setHook([this](const PromptRequest& r) {
             PromptAnswer a;
             if (r.kind == PromptRequest::Kind::Confirm)
-                a.accepted = m_confirm;
+                a.accepted = r.text == question ? m_confirm : m_leaveOut;
             if (r.kind == PromptRequest::Kind::OpenFile) {
                 a.path = m_nextPath;
                 a.accepted = !m_nextPath.isEmpty();
@@ -163,6 +165,7 @@ private slots:
     {
         m_host = std::make_unique<Host>();
         m_confirm = true;
+        m_leaveOut = true;
         m_nextPath.clear();
         m_seen = int(m_peer.envelopes().size());
         qenta::app::setToday(QDate(2025, 3, 1));
@@ -234,6 +237,8 @@ private slots:
         click("Button17");
         expectPrompts({{PromptRequest::Kind::Confirm, question},
                        {PromptRequest::Kind::Information, u"Mail wurde versendet."_s}});
+        QCOMPARE(Prompts::log().first().informative,
+                 u"Die Mail geht an 5 Empfänger; keiner sieht die Adressen der anderen (Blindkopie)."_s);
         QCOMPARE(received().size(), 1);
         QCOMPARE(SmtpPeer::rcpts(received().first()),
                  (QStringList{senderAddress, u"eigner-a@x.de"_s, u"eigner-b@x.de"_s, u"fuehrer-b@x.de"_s, u"fuehrer-c@x.de"_s,
@@ -356,6 +361,132 @@ private slots:
         QCOMPARE(examColumn(exam, u"tmaildate"_s), QString());
         QVERIFY(m_host->child<QLabel>("Label119")->isHidden());
         QVERIFY(m_host->form->isEnabled());
+    }
+
+    // An invalid address is named before the mailing and left out; one the server refuses stops
+    // nobody else and is named after it. Both pages, through their buttons.
+    void invalidAndRefusedAddresses_data()
+    {
+        QTest::addColumn<bool>("judges");
+        QTest::newRow("participants") << false;
+        QTest::newRow("judge group") << true;
+    }
+
+    void invalidAndRefusedAddresses()
+    {
+        QFETCH(bool, judges);
+        writeSystemFiles({u"Reisekostenabrechnung.pdf"_s, u"JP_A4_zum_falten.pdf"_s});
+        const qint64 exam = addMailExam(u"JP"_s, {{u"plvorname"_s, u"Paul"_s}, {u"plemail"_s, u"leiter@x.de"_s},
+                                                  {u"rovorname"_s, u"Lars"_s}, {u"roemail"_s, u"lars.jensen@"_s},
+                                                  {u"r2vorname"_s, u"Rita"_s}, {u"r2email"_s, refused}});
+        addMailEntry(exam, u"Asta"_s, 1, u"Y"_s, {}, u"eigner@x.de"_s);
+        addMailEntry(exam, u"Bello"_s, 2, u"Y"_s, {}, u"lars.jensen@"_s);
+        addMailEntry(exam, u"Cita"_s, 3, u"Y"_s, {}, refused);
+        startWindow();
+        m_host->goToExam(exam);
+        const char* send = judges ? "Button19" : "Button17";
+        const QString column = judges ? u"rmaildate"_s : u"tmaildate"_s;
+        const QString good = judges ? u"leiter@x.de"_s : u"eigner@x.de"_s;
+        const QString sentText = judges ? u"Mail wurde gesendet"_s : u"Mail wurde versendet."_s;
+        const QString leaveOut =
+            u"Diese Adressen sind ungültig und werden ausgelassen: „lars.jensen@“. Trotzdem an die übrigen senden?"_s;
+        if (judges)
+            judgeGroup()->setEditText(u"alle"_s);
+        else
+            chooseParticipant(u"alle"_s);
+
+        m_leaveOut = false; // "Nein": nothing is sent
+        click(send);
+        expectPrompts({{PromptRequest::Kind::Confirm, question}, {PromptRequest::Kind::Confirm, leaveOut}});
+        QCOMPARE(Prompts::log().first().informative,
+                 u"Die Mail geht an 2 Empfänger; keiner sieht die Adressen der anderen (Blindkopie)."_s);
+        QCOMPARE(received().size(), 0);
+        QCOMPARE(examColumn(exam, column), QString());
+
+        Prompts::clearLog();
+        m_leaveOut = true;
+        click(send);
+        expectPrompts({{PromptRequest::Kind::Confirm, question},
+                       {PromptRequest::Kind::Confirm, leaveOut},
+                       {PromptRequest::Kind::Information,
+                        sentText + u"\n\nDer Mail-Server hat diese Adressen abgelehnt, sie haben die Mail nicht "
+                                   u"erhalten: "_s + refused}});
+        QCOMPARE(received().size(), 1);
+        QCOMPARE(SmtpPeer::rcpts(received().first()), (QStringList{senderAddress, good}));
+        QCOMPARE(examColumn(exam, column), u"01.03.2025"_s);
+    }
+
+    // Only invalid addresses: nothing to send, the failure as it was.
+    void onlyInvalidAddresses()
+    {
+        const qint64 exam = addMailExam();
+        addMailEntry(exam, u"Bello"_s, 1, u"Y"_s, {}, u"lars.jensen@"_s);
+        startWindow();
+        m_host->goToExam(exam);
+        chooseParticipant(u"alle"_s);
+        click("Button17");
+        expectPrompts({{PromptRequest::Kind::Confirm, question},
+                       {PromptRequest::Kind::Error, u"Fehler beim Mailversand"_s}});
+        QCOMPARE(Prompts::log().first().informative,
+                 u"Die Mail geht an keinen Empfänger, nur an die Absenderadresse."_s);
+        QVERIFY(Prompts::log().last().details.contains(u"\"lars.jensen@\""_s));
+        QCOMPARE(received().size(), 0);
+        QCOMPARE(examColumn(exam, u"tmaildate"_s), QString());
+    }
+
+    // Before sending, each page lists the files its mail will carry, missing ones marked, and
+    // follows the ticks, the extra file, the exam and the files on disk.
+    void attachmentListsFollowChoices()
+    {
+        const qint64 first = addMailExam(u"JP"_s);
+        const qint64 second = addMailExam(u"WT"_s);
+        const QString extra = m_host->folder + u"Anfahrt.pdf"_s;
+        writeFile(extra, "%PDF-1.4 Anfahrt");
+        startWindow();
+        m_host->showWindow();
+        m_host->goToExam(first);
+        auto* participantsList = m_host->child<QListWidget>("ListBox1");
+        auto* judgesList = m_host->child<QListWidget>("ListBox2");
+        const auto lines = [](QListWidget* list) {
+            QStringList texts;
+            for (int i = 0; i < list->count(); ++i) {
+                texts << list->item(i)->text();
+                // missing ones are marked in colour too
+                if (texts.last().endsWith(u" – fehlt"_s) != (list->item(i)->foreground().color() == QColor(0xc0, 0, 0)))
+                    texts.last() += u" (Farbe falsch)"_s;
+            }
+            return texts;
+        };
+        const QString jp = u"JP_Groß_Süstedt_12_04_2025.pdf"_s;
+        QCOMPARE(lines(participantsList), QStringList{u"Einladung_"_s + jp});
+        QCOMPARE(lines(judgesList), (QStringList{u"Einladung_"_s + jp, u"Aufstellung_"_s + jp,
+                                                 u"JP_A4_zum_falten.pdf – fehlt"_s,
+                                                 u"Reisekostenabrechnung.pdf – fehlt"_s}));
+
+        m_host->child<QCheckBox>("DBCheckBox2")->click(); // ZSO
+        m_host->child<QLineEdit>("Edit2")->setText(extra);
+        QCOMPARE(lines(participantsList),
+                 (QStringList{u"Einladung_"_s + jp, u"ZSO.pdf – fehlt"_s, u"Anfahrt.pdf"_s}));
+        m_host->child<QCheckBox>("DBCheckBox8")->click(); // regulation
+        m_host->child<QLineEdit>("Edit1")->setText(m_host->folder + u"weg.pdf"_s);
+        QCOMPARE(lines(judgesList), (QStringList{u"Einladung_"_s + jp, u"Aufstellung_"_s + jp, u"PO.pdf – fehlt"_s,
+                                                 u"JP_A4_zum_falten.pdf – fehlt"_s,
+                                                 u"Reisekostenabrechnung.pdf – fehlt"_s, u"weg.pdf – fehlt"_s}));
+
+        // files put in place are found when the user comes to the mail pages
+        writeSystemFiles({u"PO.pdf"_s, u"JP_A4_zum_falten.pdf"_s, u"Reisekostenabrechnung.pdf"_s});
+        auto* tabs = m_host->child<QTabWidget>("PageControl1");
+        tabs->setCurrentWidget(m_host->child<QWidget>("TabSheet16"));
+        QCOMPARE(lines(judgesList), (QStringList{u"Einladung_"_s + jp, u"Aufstellung_"_s + jp, u"PO.pdf"_s,
+                                                 u"JP_A4_zum_falten.pdf"_s, u"Reisekostenabrechnung.pdf"_s,
+                                                 u"weg.pdf – fehlt"_s}));
+
+        // another exam: its own files, ticks and type
+        m_host->goToExam(second);
+        const QString wt = u"WT_Groß_Süstedt_12_04_2025.pdf"_s;
+        QCOMPARE(lines(participantsList), (QStringList{u"Einladung_"_s + wt, u"Anfahrt.pdf"_s}));
+        QCOMPARE(lines(judgesList), (QStringList{u"Einladung_"_s + wt, u"Aufstellung_"_s + wt,
+                                                 u"Reisekostenabrechnung.pdf"_s, u"weg.pdf – fehlt"_s}));
     }
 
     // The judge group list with a shared address: once in the list, once among the recipients;

@@ -421,6 +421,13 @@ private slots:
         QTest::newRow("office") << u"offices"_s << u"DBEdit7"_s << u"meldestelle@example.org"_s
                                 << u"mailto:meldestelle@example.org"_s;
         QTest::newRow("empty: no recipient") << u"judges"_s << u"DBEdit7"_s << QString() << u"mailto:"_s;
+        // Stored text that would add header fields or a fragment stays part of the address.
+        QTest::newRow("hidden bcc") << u"judges"_s << u"DBEdit7"_s << u"a@b.de?bcc=x@y.de"_s
+                                    << u"mailto:a@b.de%3Fbcc=x@y.de"_s;
+        QTest::newRow("second field") << u"dogs"_s << u"DBEdit15"_s << u"a@b.de?subject=x&cc=x@y.de"_s
+                                      << u"mailto:a@b.de%3Fsubject=x&cc=x@y.de"_s;
+        QTest::newRow("fragment and percent") << u"offices"_s << u"DBEdit7"_s << u"a%3F@b.de#x"_s
+                                              << u"mailto:a%253F@b.de%23x"_s;
     }
     void mailButton()
     {
@@ -438,6 +445,9 @@ private slots:
         QCOMPARE(m_opened.size(), 1);
         QCOMPARE(m_opened.first().toString(), url);
         QCOMPARE(m_opened.first().scheme(), u"mailto"_s);
+        QVERIFY(!m_opened.first().hasQuery());
+        QVERIFY(!m_opened.first().hasFragment());
+        QCOMPARE(m_opened.first().path(), address);
     }
 
     // A new judge or office starts at "Anrede :"; the dogs window has no such step.
