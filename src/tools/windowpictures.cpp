@@ -271,7 +271,7 @@ QHash<QString, QImage> renderWindowPictures()
         checkPrompts("Hauptfenster");
 
         ui->PageControl1->setCurrentWidget(ui->TabSheet1);
-        QDeadlineTimer deadline(15000); // the tiles are one local file: this is only a bound
+        QDeadlineTimer deadline(60000); // the tiles are one local file: this is only a bound, for a busy machine
         while (!ui->MapView1->isViewComplete() && !deadline.hasExpired())
             settle(20);
         ui->Button11->click(); // "Karte übernehmen": the picture for the invitation
