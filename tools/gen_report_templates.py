@@ -91,7 +91,8 @@ def invitation(kind):
                                          "Bitte überweisen an: {{meldestelle}}"
                                          "<br/>IBAN {{miban_lesbar}}"
                                          "{{#mbank}}<br/>{{mbank}}{{/mbank}}"
-                                         "<br/>Verwendungszweck: {{#pruefung}}{{pruefung}}, {{/pruefung}}Name des Hundes"
+                                         "<br/>Verwendungszweck: {{verwendungszweck}}"
+                                         '<br/><span class="klein">Bitte den Namen des Hundes anfügen.</span>'
                                          "</td>{{#hat_girocode}}"
                                          '<td width="110" align="center"><img src="girocode" width="100"/>'
                                          '<br/><span class="klein">GiroCode: mit der Banking-App scannen</span></td>'

@@ -117,7 +117,9 @@ ReportSource examRecordSource(const ReportRow& exam)
     row.insert(u"pruefungsleiter"_s, joined({text(exam, u"plvorname"_s), text(exam, u"plname"_s)}));
     row.insert(u"meldestelle"_s, joined({text(exam, u"mvorname"_s), text(exam, u"mname"_s)}));
     row.insert(u"hat_karte"_s, !exam.value(u"karte"_s).toByteArray().isEmpty());
-    row.insert(u"hat_girocode"_s, !payment::girocodePayload(payment::girocodeInputFromExam(exam)).isEmpty());
+    const payment::GirocodeInput payment = payment::girocodeInputFromExam(exam);
+    row.insert(u"hat_girocode"_s, !payment::girocodePayload(payment).isEmpty());
+    row.insert(u"verwendungszweck"_s, payment::paymentPurpose(payment));
 
     // The judges of the exam (slots 2 to 5; slot 1 is the exam management) with the captions the
     // main window gives their slots for this type.

@@ -31,6 +31,16 @@ QString cutToCharacters(const QString& text, int max)
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), max);
 }
 
+// The words of text that fit into max characters; a single word longer than that is cut.
+QString wholeWords(const QString& text, int max)
+{
+    if (text.toUcs4().size() <= max)
+        return text;
+    const QString cut = cutToCharacters(text, max + 1);
+    const qsizetype space = cut.lastIndexOf(QLatin1Char(' '));
+    return space > 0 ? cut.left(space).trimmed() : cutToCharacters(text, max);
+}
+
 QString compactIban(const QString& text)
 {
     QString s = text.toUpper();
@@ -58,6 +68,17 @@ GirocodeInput girocodeInputFromExam(const QVariantHash& exam)
     return inputFromRow(exam);
 }
 
+QString paymentPurpose(const GirocodeInput& input)
+{
+    // The place up to its first comma: the name, not the street and postcode behind it.
+    const QString place = oneLine(input.place).section(QLatin1Char(','), 0, 0);
+    QStringList parts{QStringLiteral("Meldegeld")};
+    for (const QString& part : {oneLine(input.examType), oneLine(input.date), place})
+        if (!part.trimmed().isEmpty())
+            parts << part.simplified();
+    return wholeWords(parts.join(QLatin1Char(' ')), maxRemittanceLength);
+}
+
 QByteArray girocodePayload(const GirocodeInput& input)
 {
     if (!checks::isValidIban(input.iban))
@@ -71,9 +92,7 @@ QByteArray girocodePayload(const GirocodeInput& input)
                           maxBeneficiaryLength);
     if (beneficiary.isEmpty())
         return {};
-    QString remittance = cutToCharacters(oneLine(QStringLiteral("Meldegeld ") + input.examType + QLatin1Char(' ')
-                                                 + input.place + QLatin1Char(' ') + input.date),
-                                         maxRemittanceLength);
+    QString remittance = paymentPurpose(input);
 
     const auto build = [&] {
         const QStringList lines{QStringLiteral("BCD"), QStringLiteral("002"), QStringLiteral("1"),
@@ -82,9 +101,10 @@ QByteArray girocodePayload(const GirocodeInput& input)
         return lines.join(QLatin1Char('\n')).toUtf8();
     };
     QByteArray payload = build();
-    // Many multi-byte characters could pass the byte limit: the remittance text gives way.
+    // Many multi-byte characters could pass the byte limit: the remittance text gives way, by
+    // whole words where it has them.
     while (payload.size() > maxPayloadBytes && !remittance.isEmpty()) {
-        remittance = cutToCharacters(remittance, int(remittance.toUcs4().size()) - 1);
+        remittance = wholeWords(remittance, int(remittance.toUcs4().size()) - 1);
         payload = build();
     }
     return payload;

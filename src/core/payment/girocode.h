@@ -26,11 +26,17 @@ struct GirocodeInput
 GirocodeInput girocodeInputFromExam(const QVariantMap& exam);
 GirocodeInput girocodeInputFromExam(const QVariantHash& exam);
 
+// The purpose of the entry fee transfer, as the code carries it and the invitation prints it:
+// "Meldegeld " + type + " " + date + " " + the place up to its first comma ("Meldegeld JP
+// 17.04.2027 Hundesportplatz Rendsburg"), on one line, at most 140 characters and never cut
+// inside a word; empty parts are left out.
+QString paymentPurpose(const GirocodeInput& input);
+
 // The payload, lines joined by LF: "BCD", "002", "1", "SCT", no BIC, the beneficiary
 // (first name + " " + name, at most 70 characters), the IBAN without blanks, no amount, no
-// purpose code, no structured reference, and the remittance text "Meldegeld " + type + " " +
-// place + " " + date cut to 140 characters; at most 331 bytes. Line breaks inside a value become
-// blanks. Empty (no code, no error) when the IBAN fails the IBAN check or the beneficiary is empty.
+// purpose code, no structured reference, and paymentPurpose() as remittance text; at most 331
+// bytes (the purpose gives way by whole words). Line breaks inside a value become blanks. Empty
+// (no code, no error) when the IBAN fails the IBAN check or the beneficiary is empty.
 QByteArray girocodePayload(const GirocodeInput& input);
 
 // The QR code of a payload (error correction level M, byte mode) as a black-on-white picture

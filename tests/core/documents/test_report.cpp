@@ -556,8 +556,14 @@ void TestReport::paymentCodeOnInvitation()
     QTemporaryDir dir;
     const QString pdf = dir.filePath(u"einladung.pdf"_s);
     report.exportPdf(pdf);
-    // The bank details are there either way.
-    QVERIFY(pdfFilePages(pdf).value(0).contains(u"IBAN "_s + ibanBlocks(iban)));
+    // The bank details are there either way, with the purpose the code carries.
+    const QString page = pdfFilePages(pdf).value(0);
+    QVERIFY(page.contains(u"IBAN "_s + ibanBlocks(iban)));
+    const QString purpose = qenta::payment::paymentPurpose(qenta::payment::girocodeInputFromExam(exam));
+    // The line may wrap in its column (a break after a hyphen reads as U+FFFE).
+    const QString printed = QString(page).replace(QChar(0xfffe), u'-').simplified();
+    QVERIFY2(printed.contains(u"Verwendungszweck: "_s + purpose + u" Bitte den Namen des Hundes anfügen."_s),
+             qPrintable(purpose + u" | "_s + printed.section(u"Verwendungszweck"_s, 1).left(120)));
 
     QProcess render;
     render.start(pdftoppm, {u"-r"_s, u"200"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, u"-png"_s, pdf, dir.filePath(u"seite"_s)});
@@ -576,6 +582,7 @@ void TestReport::paymentCodeOnInvitation()
     const QByteArray expected = qenta::payment::girocodePayload(qenta::payment::girocodeInputFromExam(exam));
     QVERIFY(expected.startsWith("BCD\n002\n1\nSCT\n"));
     QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()), QString::fromUtf8(expected));
+    QCOMPARE(QString::fromUtf8(expected).section(u'\n', 10), purpose);
 }
 
 // A list section inside itself multiplies with every level; such a template ends with an error

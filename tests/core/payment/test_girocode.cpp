@@ -34,12 +34,12 @@ private slots:
         QTest::addColumn<GirocodeInput>("input");
         QTest::addColumn<QByteArray>("expected");
         const QString iban = u"DE89370400440532013000"_s;
-        QTest::newRow("registration office") << sample() << lines(u"Maria Müller"_s, iban, u"Meldegeld JP Grünwald 12.04.2025"_s);
+        QTest::newRow("registration office") << sample() << lines(u"Maria Müller"_s, iban, u"Meldegeld JP 12.04.2025 Grünwald"_s);
 
         GirocodeInput in = sample();
         in.iban = u"iban de89 3704 0044 0532 0130 00"_s;
         QTest::newRow("IBAN written with the word and in small letters")
-            << in << lines(u"Maria Müller"_s, iban, u"Meldegeld JP Grünwald 12.04.2025"_s);
+            << in << lines(u"Maria Müller"_s, iban, u"Meldegeld JP 12.04.2025 Grünwald"_s);
 
         in = sample();
         in.iban = u"DE89 3704 0044 0532 0130 01"_s;
@@ -52,20 +52,19 @@ private slots:
         in.officeName.clear();
         QTest::newRow("no beneficiary") << in << QByteArray();
         in.officeName = u"Meldestelle"_s;
-        QTest::newRow("name only") << in << lines(u"Meldestelle"_s, iban, u"Meldegeld JP Grünwald 12.04.2025"_s);
+        QTest::newRow("name only") << in << lines(u"Meldestelle"_s, iban, u"Meldegeld JP 12.04.2025 Grünwald"_s);
 
         in = sample();
         in.officeName = QString(80, u'ä');
         in.place = QString(200, u'o');
-        QTest::newRow("cut to 70 and 140 characters")
+        QTest::newRow("cut to 70 characters; a place of one word too long is left out")
             << in
-            << lines((u"Maria "_s + QString(80, u'ä')).left(70), iban,
-                     (u"Meldegeld JP "_s + QString(200, u'o')).left(140));
+            << lines((u"Maria "_s + QString(80, u'ä')).left(70), iban, u"Meldegeld JP 12.04.2025"_s);
 
         in = sample();
         in.place = u"Grün-\nwald\r\nOst"_s;
         in.officeName = u"Mül\nler"_s;
-        QTest::newRow("line breaks inside a value") << in << lines(u"Maria Mül ler"_s, iban, u"Meldegeld JP Grün- wald Ost 12.04.2025"_s);
+        QTest::newRow("line breaks inside a value") << in << lines(u"Maria Mül ler"_s, iban, u"Meldegeld JP 12.04.2025 Grün- wald Ost"_s);
 
         // 70 three-byte characters in the name: the text gives way to stay within 331 bytes.
         in = sample();
@@ -73,9 +72,45 @@ private slots:
         in.officeName.clear();
         in.place = QString(140, u'€');
         const QByteArray head = lines(QString(70, u'€'), iban, {});
+        // The purpose gives way by whole words: 252 bytes before it leave room for two of them.
+        in.place = (QString(8, u'€') + u' ').repeated(14);
+        QVERIFY(head.size() == 252);
         QTest::newRow("byte limit")
-            << in << head + (u"Meldegeld JP "_s + QString(140, u'€')).left((331 - head.size() - 13) / 3 + 13).toUtf8();
+            << in << head + (u"Meldegeld JP 12.04.2025 "_s + (QString(8, u'€') + u' ').repeated(2)).trimmed().toUtf8();
     }
+    // The purpose is short and whole: the place up to its first comma, never cut inside a word.
+    void purpose_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("place with street and postcode")
+            << u"Hundesportplatz Rendsburg, Am Kanal 3, 24768 Rendsburg"_s << u"17.04.2027"_s
+            << u"Meldegeld JP 17.04.2027 Hundesportplatz Rendsburg"_s;
+        QTest::newRow("no date") << u"Grünwald"_s << QString() << u"Meldegeld JP Grünwald"_s;
+        QTest::newRow("no place") << QString() << u"12.04.2025"_s << u"Meldegeld JP 12.04.2025"_s;
+        QTest::newRow("blanks and a line break") << u"  Bad  Sooden-\nAllendorf "_s << u"12.04.2025"_s
+                                                 << u"Meldegeld JP 12.04.2025 Bad Sooden- Allendorf"_s;
+        const QString word = u"Hundesportgelände"_s; // 17 characters
+        QString longPlace;
+        for (int i = 0; i < 8; ++i)
+            longPlace += word + u' ';
+        // 24 + 6 words and blanks = 131; the seventh word would pass 140.
+        QTest::newRow("long place ends before a word")
+            << longPlace << u"12.04.2025"_s << u"Meldegeld JP 12.04.2025 "_s + (word + u' ').repeated(6).trimmed();
+    }
+    void purpose()
+    {
+        QFETCH(QString, place);
+        QFETCH(QString, date);
+        QFETCH(QString, expected);
+        GirocodeInput in = sample();
+        in.place = place;
+        in.date = date;
+        QCOMPARE(qenta::payment::paymentPurpose(in), expected);
+        QVERIFY(qenta::payment::girocodePayload(in).endsWith(expected.toUtf8()));
+    }
+
     void payload()
     {
         QFETCH(GirocodeInput, input);
