@@ -187,7 +187,7 @@ void TestDocuments::invitationWritesBothFilesThenPreviews()
     QVERIFY(invitation.contains(u"Karte des Treffpunkts"_s)); // the exam's map picture is in it
     // The payment code belongs to the current exam, not to the one shown before.
     QVERIFY(qrCodeOnFirstPage(host.folder + u"PDF/Einladung_"_s + stem + u".pdf"_s)
-                .endsWith(u"\nMeldegeld JP Bad Sooden 05.04.2025"_s));
+                .endsWith(u"\nMeldegeld JP 05.04.2025 Bad Sooden"_s));
     QCOMPARE(shown.join(u'\n'), invitation);                  // the preview shows the invitation
     QVERIFY(overview.contains(u"Aufstellung der Meldungen"_s));
     // Entries in running order, not in the order they were stored.
