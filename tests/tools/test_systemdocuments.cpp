@@ -37,6 +37,7 @@ class TestSystemDocuments : public QObject
     void manualHasEveryTopic();
     void manualNamesEverySystemFile();
     void formIsOnePageWithItsFields();
+    void noBuildDate();
     void judgeGroupMailOfAFreshFolder();
 
   private:
@@ -109,6 +110,18 @@ void TestSystemDocuments::formIsOnePageWithItsFields()
           u"Kreditinstitut"_s, u"Die Belege sind beigefügt."_s, u"Ort, Datum"_s, u"Unterschrift"_s,
           u"sachlich und rechnerisch richtig"_s, u"ausgezahlt am"_s})
         QVERIFY2(m_form.text.contains(label), qPrintable(label));
+}
+
+// A form filled in by hand months later, and the manual, carry no date of their making: it would
+// read as the date of the form.
+void TestSystemDocuments::noBuildDate()
+{
+    static const QRegularExpression date(u"\\d{2}\\.\\d{2}\\.\\d{4}"_s);
+    QVERIFY2(!m_form.text.contains(date), qPrintable(m_form.text));
+    QVERIFY(!m_form.text.contains(u"Erstellt am"_s));
+    QVERIFY(!m_manual.text.contains(u"Erstellt am"_s));
+    QVERIFY(m_manual.text.contains(u"QENTA-Prüfungen "_s + QStringLiteral(QENTA_VERSION_TEXT) + u"\n"_s)
+            || m_manual.text.contains(u"QENTA-Prüfungen "_s + QStringLiteral(QENTA_VERSION_TEXT) + u" "_s));
 }
 
 void TestSystemDocuments::judgeGroupMailOfAFreshFolder()
