@@ -241,6 +241,54 @@ class ReportDocument final : public QTextDocument
     QString m_folder;
 };
 
+// Pictures larger than the room of a page are scaled down to fit it, keeping their proportions:
+// a picture from a large screen or a tall logo is never cut. maxHeight 0: no bound (headers).
+void fitPictures(QTextDocument* doc, qreal maxWidth, qreal maxHeight)
+{
+    struct Fit
+    {
+        int position;
+        int length;
+        QTextImageFormat format;
+    };
+    QList<Fit> fits;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isImageFormat())
+                continue;
+            QTextImageFormat format = fragment.charFormat().toImageFormat();
+            const QImage image = doc->resource(QTextDocument::ImageResource, QUrl(format.name())).value<QImage>();
+            qreal w = format.width();
+            qreal h = format.height();
+            if (w <= 0 && h <= 0) {
+                w = image.width();
+                h = image.height();
+            } else if (h <= 0) {
+                h = image.width() > 0 ? w * image.height() / image.width() : 0;
+            } else if (w <= 0) {
+                w = image.height() > 0 ? h * image.width() / image.height() : 0;
+            }
+            if (w <= 0 || h <= 0)
+                continue;
+            qreal scale = std::min(1.0, maxWidth / w);
+            if (maxHeight > 0)
+                scale = std::min(scale, maxHeight / h);
+            if (scale >= 1.0)
+                continue;
+            format.setWidth(w * scale);
+            format.setHeight(h * scale);
+            fits.append({fragment.position(), fragment.length(), format});
+        }
+    }
+    QTextCursor cursor(doc);
+    for (const Fit& fit : std::as_const(fits)) {
+        cursor.setPosition(fit.position);
+        cursor.setPosition(fit.position + fit.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(fit.format);
+    }
+}
+
 struct Section
 {
     const char16_t* marker;
@@ -338,6 +386,8 @@ struct Report::Private
         else
             doc->setTextWidth(textWidth);
         doc->setHtml(html);
+        // A little below the page's height: the line around a picture needs room as well.
+        fitPictures(doc.get(), textWidth, pageHeight > 0 ? pageHeight * 0.95 : 0);
         // Without ligatures: "tt" or "ft" as one glyph would not be found by a text search of the PDF.
         return doc;
     }

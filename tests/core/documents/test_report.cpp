@@ -70,6 +70,8 @@ class TestReport : public QObject
     void headingsWithTheirPages();
     void exportFailures();
     void readOnlyTargetStaysAsItWas();
+    void picturesFitThePage_data();
+    void picturesFitThePage();
     void shippedTemplates_data();
     void shippedTemplates();
     void readmeExample();
@@ -412,6 +414,64 @@ void TestReport::readOnlyTargetStaysAsItWas()
     QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     report.exportPdf(locked);
     QCOMPARE(pdfFilePages(locked).value(0).trimmed(), u"neu"_s);
+}
+
+void TestReport::picturesFitThePage_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("attributes");
+    QTest::newRow("taller than a page") << QSize(600, 6000) << QString();
+    QTest::newRow("wider than a page") << QSize(5000, 400) << QString();
+    QTest::newRow("width given by the template") << QSize(400, 300) << u" width=\"3000\""_s;
+    QTest::newRow("height given by the template") << QSize(400, 300) << u" height=\"4000\""_s;
+}
+
+// A picture larger than the page is scaled down to fit, never cut: its four edges, each drawn in
+// a colour of its own, are all on one page.
+void TestReport::picturesFitThePage()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, attributes);
+    const QString pdftoppm = QStandardPaths::findExecutable(u"pdftoppm"_s);
+    QVERIFY2(!pdftoppm.isEmpty(), "pdftoppm (poppler-utils) is needed");
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    {
+        QPainter p(&picture);
+        const int w = std::max(size.width() / 12, 8);
+        const int h = std::max(size.height() / 12, 8);
+        p.fillRect(0, 0, size.width(), h, Qt::blue);
+        p.fillRect(0, size.height() - h, size.width(), h, Qt::red);
+        p.fillRect(0, h, w, size.height() - 2 * h, Qt::green);
+        p.fillRect(size.width() - w, h, w, size.height() - 2 * h, Qt::magenta);
+    }
+    Report report;
+    report.loadFromText(head + u"<!-- Inhalt -->\n<p>Vor dem Bild</p><img src=\"bild\"%1/><p>Nach dem Bild</p>"_s.arg(attributes),
+                        u"t"_s);
+    report.setPictureHook([&](const QString& name) { return name == u"bild"_s ? picture : QImage(); });
+    QVERIFY2(report.prepare(), qPrintable(report.errorText()));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"bild.pdf"_s);
+    report.exportPdf(pdf);
+    QProcess render;
+    render.start(pdftoppm, {u"-r"_s, u"30"_s, u"-png"_s, pdf, dir.filePath(u"seite"_s)});
+    QVERIFY(render.waitForFinished(60000));
+    QCOMPARE(render.exitCode(), 0);
+    const auto near = [](QRgb pixel, QColor colour) {
+        return std::abs(qRed(pixel) - colour.red()) < 60 && std::abs(qGreen(pixel) - colour.green()) < 60
+               && std::abs(qBlue(pixel) - colour.blue()) < 60;
+    };
+    bool whole = false;
+    const QStringList pngs = QDir(dir.path()).entryList({u"seite*.png"_s});
+    for (const QString& png : pngs) {
+        const QImage page(dir.filePath(png));
+        QList<QColor> missing{Qt::blue, Qt::red, Qt::green, Qt::magenta};
+        for (int y = 0; y < page.height() && !missing.isEmpty(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                missing.removeIf([&](const QColor& c) { return near(page.pixel(x, y), c); });
+        whole = whole || missing.isEmpty();
+    }
+    QVERIFY2(whole, qPrintable(u"no page shows all four edges of the picture (%1 pages)"_s.arg(pngs.size())));
 }
 
 void TestReport::shippedTemplates_data()
