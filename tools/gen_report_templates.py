@@ -123,16 +123,21 @@ def invitation(kind):
 <p>hiermit laden wir Sie herzlich zu der folgenden Veranstaltung ein.</p>
 <table width="100%" cellspacing="0" cellpadding="3">
 {facts}</table>
-{{{{#mitteilung}}}}<p style="margin-top: 13px;">{{{{mitteilung}}}}</p>{{{{/mitteilung}}}}
+{{{{#mitteilung_anfang}}}}<p style="margin-top: 13px;">{{{{mitteilung_anfang}}}}</p>{{{{/mitteilung_anfang}}}}
+{KEEP_OPEN}
+{{{{#mitteilung_schluss}}}}<p style="margin-top: 13px;">{{{{mitteilung_schluss}}}}</p>{{{{/mitteilung_schluss}}}}
 <p style="margin-top: 16px;">Mit freundlichen Grüßen</p>
 <p style="margin-top: 40px; margin-bottom: 0;">{{{{pruefungsleiter}}}}</p>
 <p>Prüfungsleitung, {{{{LG_Name}}}}</p>
+{KEEP_CLOSE}
 <p class="info" style="margin-top: 13px;"><b>Anlagen</b><br/>{{{{#hat_karte}}}}Karte des Treffpunkts<br/>{{{{/hat_karte}}}}Meldungen in der Reihenfolge der Prüfung</p>
 <p class="titel" style="page-break-before: always;">Anlage</p>
 {{{{#hat_karte}}}}
+{KEEP_OPEN}
 <p class="abschnitt">Treffpunkt: {{{{port}}}}</p>
 <p><img src="karte" width="560"/></p>
 <p class="info">{{{{#platitude}}}}Koordinaten: Breite {{{{platitude}}}}, Länge {{{{plongitude}}}}{{{{/platitude}}}}</p>
+{KEEP_CLOSE}
 {{{{/hat_karte}}}}
 {{{{/frDBDataSet1}}}}
 <p class="abschnitt">Meldungen in der Reihenfolge der Prüfung</p>
@@ -146,7 +151,8 @@ def invitation(kind):
 def table(heads, cells, widths=None, source="frDBDataSet2"):
     widths = widths or [None] * len(heads)
     ths = "".join('<th align="left"' + (f' width="{w}"' if w else "") + f">{h}</th>" for h, w in zip(heads, widths))
-    tds = "".join(('<td style="white-space: nowrap;">' if i == 0 or "zbnr" in c or "wtag" in c else "<td>") + c + "</td>"
+    tds = "".join(('<td style="white-space: nowrap;">' if i == 0 or "zbnr" in c or "wtag" in c or "meldegeld" in c
+                   else "<td>") + c + "</td>"
                   for i, c in enumerate(cells))
     return f"""\
 <table class="tabelle" width="100%" cellspacing="0" cellpadding="4">
@@ -169,6 +175,10 @@ def title_block(title):
 </table>
 {{{{/frDBDataSet1}}}}
 """
+
+# A block kept on one page: the layer never splits a table row that fits on a page.
+KEEP_OPEN = '<table width="100%" cellspacing="0" cellpadding="0"><tr><td>'
+KEEP_CLOSE = "</td></tr></table>"
 
 OWNER = "{{eigentuemer}}{{^eigentuemer}}–{{/eigentuemer}}"
 FEE = "{{meldegeld}}"
@@ -258,11 +268,13 @@ def edv(kind):
 <thead><tr>{judge_heads}</tr></thead>
 {{{{#Richter}}}}<tr>{judge_cells}</tr>
 {{{{/Richter}}}}{{{{^Richter}}}}<tr><td>–</td><td></td><td></td></tr>{{{{/Richter}}}}</table>
+{KEEP_OPEN}
 <p style="margin-top: 24px;">Ort, Datum: {{{{port}}}}{{{{#port}}}}{{{{#datum}}}}, {{{{/datum}}}}{{{{/port}}}}{{{{datum}}}}</p>
 <table width="100%" cellspacing="12" cellpadding="0">
 <tr>{signature.format(name="{{pruefungsleiter}}", role="Prüfungsleitung")}<td width="50%"></td></tr>
 {{{{#Richter}}}}<tr>{signature.format(name="{{name_voll}}", role="{{rolle}}")}<td width="50%"></td></tr>
 {{{{/Richter}}}}</table>
+{KEEP_CLOSE}
 {{{{/frDBDataSet1}}}}
 """
 

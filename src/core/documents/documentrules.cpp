@@ -26,6 +26,34 @@ QString text(const ReportRow& row, const QString& column)
     return v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
 }
 
+// A text's last paragraph (after its last empty line, else after its last line break) and what
+// stands before it, both without the line breaks between them.
+std::pair<QString, QString> lastParagraph(const QString& text)
+{
+    static const QRegularExpression emptyLine(u"\\n[ \\t]*\\n"_s);
+    QString t = text;
+    t.replace(u"\r\n"_s, u"\n"_s);
+    while (t.endsWith(u'\n') || t.endsWith(u' '))
+        t.chop(1);
+    qsizetype at = -1;
+    qsizetype after = -1;
+    for (auto it = emptyLine.globalMatch(t); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        at = m.capturedStart();
+        after = m.capturedEnd();
+    }
+    if (at < 0) {
+        at = t.lastIndexOf(u'\n');
+        after = at + 1;
+    }
+    if (at < 0)
+        return {QString(), t};
+    QString before = t.left(at);
+    while (before.endsWith(u'\n'))
+        before.chop(1);
+    return {before, t.mid(after)};
+}
+
 QString joined(const QStringList& parts)
 {
     QStringList kept;
@@ -120,6 +148,11 @@ ReportSource examRecordSource(const ReportRow& exam)
     const payment::GirocodeInput payment = payment::girocodeInputFromExam(exam);
     row.insert(u"hat_girocode"_s, !payment::girocodePayload(payment).isEmpty());
     row.insert(u"verwendungszweck"_s, payment::paymentPurpose(payment));
+    // The letter's text in two parts, so that a template keeps the last paragraph with the
+    // closing and the signature.
+    const auto [body, last] = lastParagraph(text(exam, u"mitteilung"_s));
+    row.insert(u"mitteilung_anfang"_s, body);
+    row.insert(u"mitteilung_schluss"_s, last);
 
     // The judges of the exam (slots 2 to 5; slot 1 is the exam management) with the captions the
     // main window gives their slots for this type.

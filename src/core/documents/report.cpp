@@ -17,9 +17,10 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QTextBlock>
-#include <QTextLayout>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QTextTable>
 
 #include <algorithm>
 #include <map>
@@ -406,13 +407,141 @@ struct Report::Private
         return pageAt(top);
     }
 
+    // Top and bottom of the lines of the row's cells (nested tables and pictures included), in
+    // body coordinates; empty for a row that holds no line.
+    std::optional<std::pair<qreal, qreal>> rowExtent(QTextTable* table, int row) const
+    {
+        std::optional<std::pair<qreal, qreal>> extent;
+        for (int column = 0; column < table->columns(); ++column) {
+            const QTextTableCell cell = table->cellAt(row, column);
+            if (cell.row() != row || cell.column() != column)
+                continue; // spanned from another cell
+            for (QTextBlock block = body->findBlock(cell.firstPosition());
+                 block.isValid() && block.position() <= cell.lastPosition(); block = block.next()) {
+                const QTextLayout* layout = block.layout();
+                if (!layout)
+                    continue;
+                const qreal top = body->documentLayout()->blockBoundingRect(block).top();
+                for (int i = 0; i < layout->lineCount(); ++i) {
+                    const QTextLine line = layout->lineAt(i);
+                    const qreal lineTop = top + line.y();
+                    const qreal lineBottom = lineTop + line.height();
+                    if (!extent)
+                        extent = std::pair(lineTop, lineBottom);
+                    extent->first = std::min(extent->first, lineTop);
+                    extent->second = std::max(extent->second, lineBottom);
+                }
+            }
+        }
+        return extent;
+    }
+
+    // The first table row among frames (header rows repeat by themselves) whose lines fall on
+    // two pages while it would fit on one, with the distance from its top to the end of its first
+    // page. In a row too tall for a page, the rows of tables inside it are still kept whole.
+    std::optional<std::pair<QTextTable*, int>> firstSplitRow(const QList<QTextFrame*>& frames, qreal* toPageEnd) const
+    {
+        for (QTextFrame* frame : frames) {
+            auto* table = qobject_cast<QTextTable*>(frame);
+            if (!table) {
+                if (const auto inner = firstSplitRow(frame->childFrames(), toPageEnd))
+                    return inner;
+                continue;
+            }
+            for (int row = 0; row < table->rows(); ++row) {
+                const auto extent = rowExtent(table, row);
+                if (!extent)
+                    continue;
+                // A line that ends exactly at a page's end stays on that page.
+                const int first = pageAt(extent->first - 0.4);
+                const int last = pageAt(extent->second - 0.6);
+                if (first == last)
+                    continue;
+                if (extent->second - extent->first < bodyHeight * 0.9 && row >= table->format().headerRowCount()) {
+                    *toPageEnd = first * bodyHeight - extent->first;
+                    return std::pair(table, row);
+                }
+                const int from = table->cellAt(row, 0).firstPosition();
+                const int to = table->cellAt(row, table->columns() - 1).lastPosition();
+                QList<QTextFrame*> inRow;
+                const QList<QTextFrame*> nested = table->childFrames();
+                for (QTextFrame* inner : nested)
+                    if (inner->firstPosition() >= from && inner->lastPosition() <= to)
+                        inRow << inner;
+                if (const auto inner = firstSplitRow(inRow, toPageEnd))
+                    return inner;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Moves a row that a page end would split to the next page whole, below the repeated header:
+    // the row above it (or the space above the table, for its first row) grows by the distance
+    // from the row's top to the page's end. Returns false when no row was split.
+    bool keepOneRowTogether()
+    {
+        qreal toPageEnd = 0;
+        const auto split = firstSplitRow(body->rootFrame()->childFrames(), &toPageEnd);
+        if (!split)
+            return false;
+        auto [table, row] = *split;
+        const QTextTableFormat tableFormat = table->format();
+        // The row's top then lies past the page's end (its lines lie below its padding and border),
+        // and the layout opens the next page for it.
+        const qreal grow = toPageEnd + 1;
+        const int above = row - 1;
+        if (above < tableFormat.headerRowCount()) {
+            // The whole table moves: a line of no height before it takes the room (a margin of
+            // the table would stand at the top of the next page as well).
+            const QTextBlock before = body->findBlock(table->firstPosition()).previous();
+            QTextCursor cursor(before);
+            if (!before.isValid() || cursor.currentFrame() != table->parentFrame()) {
+                // Right after another table: the margin it is.
+                QTextTableFormat moved = tableFormat;
+                moved.setTopMargin(tableFormat.topMargin() + grow);
+                table->setFormat(moved);
+                return true;
+            }
+            cursor.movePosition(QTextCursor::EndOfBlock);
+            QTextBlockFormat spacer;
+            spacer.setLineHeight(grow, QTextBlockFormat::LineDistanceHeight);
+            QTextCharFormat tiny;
+            tiny.setFontPointSize(1);
+            cursor.insertBlock(spacer, tiny);
+            return true;
+        }
+        // The room goes below the last line of a cell of the row above, as line distance: the
+        // layout moves a line to the next page by its own height only, so that line stays where
+        // it is while the row grows past the page's end. (A cell's padding would count as a page
+        // margin for its lines and push them along; a paragraph's last margin is not laid out.)
+        int column = 0;
+        for (int c = 0; c < table->columns(); ++c) {
+            const QTextBlock last = table->cellAt(above, c).lastCursorPosition().block();
+            if (last.layout() && last.layout()->lineCount() == 1) {
+                column = c;
+                break;
+            }
+        }
+        QTextCursor cursor = table->cellAt(above, column).lastCursorPosition();
+        QTextBlockFormat format = cursor.blockFormat();
+        const qreal distance = format.lineHeightType() == QTextBlockFormat::LineDistanceHeight ? format.lineHeight() : 0;
+        format.setLineHeight(distance + grow, QTextBlockFormat::LineDistanceHeight);
+        cursor.setBlockFormat(format);
+        return true;
+    }
+
     // Lays the content out on its pages. A heading (<h1> to <h6>) whose following text starts on
-    // the next page moves to that page too; each move lays the content out afresh.
+    // the next page moves to that page too; each move lays the content out afresh. No table row
+    // is split by a page end unless it is taller than a page.
     void layOutBody()
     {
         QList<int> moved; // of the headings in document order, those that start a page
         for (int round = 0; round < 50; ++round) {
             body = newDocument(withPageBreaks(contentHtml, moved), width, bodyHeight);
+            // A format changed in a laid-out table is not laid out again in full: each move lays
+            // the whole content out afresh.
+            for (int rows = 0; rows < 10000 && keepOneRowTogether(); ++rows)
+                body->markContentsDirty(0, body->characterCount());
             int index = -1;
             int orphan = -1;
             for (QTextBlock block = body->begin(); block.isValid() && orphan < 0; block = block.next()) {

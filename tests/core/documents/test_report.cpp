@@ -72,6 +72,8 @@ class TestReport : public QObject
     void readOnlyTargetStaysAsItWas();
     void picturesFitThePage_data();
     void picturesFitThePage();
+    void rowsStayWhole_data();
+    void rowsStayWhole();
     void shippedTemplates_data();
     void shippedTemplates();
     void readmeExample();
@@ -472,6 +474,83 @@ void TestReport::picturesFitThePage()
         whole = whole || missing.isEmpty();
     }
     QVERIFY2(whole, qPrintable(u"no page shows all four edges of the picture (%1 pages)"_s.arg(pngs.size())));
+}
+
+void TestReport::rowsStayWhole_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("count");
+    QList<std::pair<QString, QString>> templates;
+    for (const char* t : {"", "_JP", "_BP", "_ZP", "_GP", "_WT", "_ZS", "_SJG", "_VStP"})
+        templates.append({u"Einladung%1.lrf"_s.arg(QLatin1String(t)), QString::fromLatin1(*t ? t + 1 : "JP")});
+    for (const char* t : {"", "_JP", "_BP", "_ZP", "_GP", "_WT", "_ZS"})
+        templates.append({u"EDV_Bericht%1.lrf"_s.arg(QLatin1String(t)), QString::fromLatin1(*t ? t + 1 : "SJG")});
+    for (const char* t : {"JP", "BP", "ZP", "GP", "WT", "ZS", "SJG", "VStP"}) {
+        const QString type = QString::fromLatin1(t);
+        templates.append({u"Pruefung_overview%1.lrf"_s.arg(type == u"WT"_s || type == u"ZS"_s ? u'_' + type : QString()), type});
+    }
+    for (const auto& [file, type] : std::as_const(templates))
+        for (int count : {19, 24, 29, 33, 40})
+            QTest::newRow(qPrintable(u"%1 %2 %3"_s.arg(file, type).arg(count))) << file << type << count;
+}
+
+// Page ends never fall inside a table row: each entry stands on one page whole, its stud book
+// number with the last lines of its long name and of its fee (two lines in their columns).
+void TestReport::rowsStayWhole()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, type);
+    QFETCH(int, count);
+    const ReportRow exam = sampledata::exam(type);
+    QList<ReportRow> entries = sampledata::entries(count);
+    for (int i = 0; i < count; ++i) {
+        // Rows of one and of two lines, so that page ends fall inside rows.
+        // The last word of a name is the entry's alone, as the date word of a fee.
+        entries[i].insert(u"name"_s, i % 3 ? u"Asta"_s : u"Nero vom Hohen Habichtswald N%1"_s.arg(i));
+        if (i % 3)
+            entries[i].insert(u"fname"_s, u"Wolf"_s);
+        entries[i].insert(u"zahlung"_s, i % 2 ? u"N"_s : u"Y"_s);
+        // The date word is this entry's alone: "55 € am" / "07.02." on two lines.
+        entries[i].insert(u"betragdatum"_s, i % 2 ? QString()
+                                                  : u"55 € am %1.%2."_s.arg(1 + i % 28, 2, 10, QChar(u'0'))
+                                                        .arg(1 + i / 28, 2, 10, QChar(u'0')));
+    }
+    Report report;
+    report.loadFromFile(QStringLiteral(QENTA_REPORTS_DIR "/") + file);
+    report.setSources({examRecordSource(exam), entriesSource(entries)});
+    report.setPictureHook([&](const QString& name) { return examPicture(name, exam); });
+    QVERIFY2(report.prepare(), qPrintable(report.errorText()));
+    const QByteArray pdf = report.pdfData();
+    if (!qEnvironmentVariable("QENTA_KEEP_PDF").isEmpty()) {
+        QFile out(qEnvironmentVariable("QENTA_KEEP_PDF") + u'/' + QString::fromLatin1(QTest::currentDataTag()) + u".pdf"_s);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(pdf);
+    }
+    const QStringList pages = pdfPages(pdf);
+    QList<QStringList> words;
+    for (const QString& page : pages)
+        words << page.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
+    const auto pagesOf = [&](const QString& word) {
+        QList<int> found;
+        for (int p = 0; p < words.size(); ++p)
+            for (qsizetype n = words[p].count(word); n > 0; --n)
+                found << p + 1;
+        return found;
+    };
+    const bool fees = pagesOf(entries[0].value(u"betragdatum"_s).toString().section(u' ', -1)).size() == 1;
+    for (const ReportRow& e : std::as_const(entries)) {
+        const QString zb = e.value(u"zbnr"_s).toString().section(u' ', -1);
+        const QList<int> at = pagesOf(zb);
+        QVERIFY2(at.size() == 1, qPrintable(u"%1 on pages %2"_s.arg(zb).arg(at.size())));
+        const QString name = e.value(u"name"_s).toString();
+        if (name != u"Asta"_s)
+            QCOMPARE(pagesOf(name.section(u' ', -1)), at);
+        if (fees && !e.value(u"betragdatum"_s).toString().isEmpty()) {
+            const QString date = e.value(u"betragdatum"_s).toString().section(u' ', -1);
+            QCOMPARE(pagesOf(date), at);
+        }
+    }
 }
 
 void TestReport::shippedTemplates_data()
