@@ -42,10 +42,11 @@ def size(w, h):
 
 
 class Widget:
-    def __init__(self, cls, name, props=None, dyn=None, layout=None, children=None):
+    def __init__(self, cls, name, props=None, dyn=None, layout=None, children=None, items=None):
         self.cls, self.name = cls, name
         self.props = props or []
         self.dyn = dyn or []
+        self.items = items or []    # combo box items
         self.layout = layout        # a Layout set on the widget
         self.children = children or []  # widgets without layout (scroll area content)
 
@@ -145,7 +146,8 @@ def record_panel(rows, tail=None):
 
 
 def line(caption, name, column, width, check=None, partner=None):
-    """One line of the record panel; partner: (caption or None, name, column, width[, check])."""
+    """One line of the record panel; partner: (caption or None, name, column, width[, check or combo
+    box items])."""
     widgets = [field(name, column, width, check)]
     if partner:
         p_caption, p_name, p_column, p_width = partner[:4]
@@ -159,7 +161,7 @@ def line(caption, name, column, width, check=None, partner=None):
             widgets.append(Widget("QComboBox", p_name,
                                   [("editable", b(True)), ("insertPolicy", enum("QComboBox::NoInsert")),
                                    ("currentIndex", "<number>-1</number>")] + fixed_width(p_width),
-                                  bound(p_column)))
+                                  bound(p_column), items=p_check))
             widgets.append(Spacer("after" + p_name))
         else:
             widgets.append(field(p_name, p_column, p_width, p_check))
@@ -252,7 +254,7 @@ def dogs():
         ("heading", label("lblDatenHund", "Daten Hund", bold=True)),
         line("Name :", "DBEdit1", "name", 300),
         line("ZB-Nr.:", "DBEdit2", "zbnr", 110, partner=("Verein :", "DBEdit3", "verein", 170)),
-        line("Wurftag :", "DBEdit4", "wtag", 110, partner=("R/H :", "DBComboBox1", "rh", 60)),
+        line("Wurftag :", "DBEdit4", "wtag", 110, partner=("R/H :", "DBComboBox1", "rh", 60, ["R", "H"])),
         line("Chipnummer :", "DBEdit5", "chip", 250),
         line("Mutter :", "DBEdit6", "mutter", 300),
         line("Vater :", "DBEdit7", "vater", 300),
@@ -308,6 +310,8 @@ def write_widget(w, out, pad):
         out.append('%s <property name="%s">%s</property>' % (pad, name, value))
     for name, value in w.dyn:
         out.append('%s <property name="%s" stdset="0">%s</property>' % (pad, name, value))
+    for item in w.items:
+        out.append('%s <item><property name="text">%s</property></item>' % (pad, s_notr(item)))
     if w.layout:
         write_layout(w.layout, out, pad + " ")
     for child in w.children:

@@ -556,14 +556,17 @@ def result_page():
 def entries_page():
     columns = ["id|ID|-", "reihenfolge|Nr.|38", "pruefung|Prüfung|-", "name|Name Hund|250", "rh|R / H|0",
                "wtag|Wurftag|120", "verein|Verein|100", "zbnr|ZB-Nr.|120", "chip|Chip|162", "zahlung|Zahlung|0"]
-    # The entry's pages get the height they need; the list takes the rest (at least a few rows)
-    # and all of the page while no entry is shown. Below that the whole page scrolls.
+    # The list takes the free height, at least ten rows (its minimum is set from the row height
+    # when the window is made), and all of the page while no entry is shown; the entry's pages get
+    # the height they need as far as there is room, and scroll below that.
     entries = grid("DBGrid2", ENTRY, columns)
-    entries.props += [("sizePolicy", policy("Expanding", "Ignored")), min_size(0, 120)]
+    entries.props += [("sizePolicy", policy("Expanding", "Ignored"))]
     pc3 = tabs("PageControl3", dog_page(), owner_page(), handler_page(), result_page(), hidden=True)
-    return scrolled_page("TabSheet9", "Meldungen / Ergebnis",
-                         vbox("layTabSheet9Contents", entries, navigator("DBNavigator2", ENTRY, 440), pc3,
-                              margins=(8, 8, 8, 8), spacing=6, stretch="1,0,0"))
+    details = scrolled("scrollPageControl3", vbox("layPageControl3", pc3, margins=(0, 0, 0, 0)))
+    details.props.insert(0, ("visible", b(False)))
+    return page("TabSheet9", "Meldungen / Ergebnis",
+                vbox("layTabSheet9Contents", entries, navigator("DBNavigator2", ENTRY, 440), details,
+                     margins=(8, 8, 8, 8), spacing=6, stretch="1,0,0"))
 
 
 # ---- invitation text and mail pages ------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "map/mappicture.h"
 
 #include <QImage>
+#include <QtEndian>
 
 using namespace qenta;
 
@@ -17,9 +18,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!direct.isNull())
         FUZZ_CHECK(direct.width() > 0 && direct.height() > 0);
 
-    // The same bytes as the image file of a picture this program stored.
+    // The same bytes as the image file of a picture this program stored: the picture is the
+    // file's image, pixel for pixel, or nothing when the file is no picture. The file's image is
+    // what the bytes give read on their own, unless they begin like a stored picture themselves
+    // (a length of a type text first), since then they are read as one.
     const QImage wrapped = map::readMapPicture(map::writeMapPicture(input));
     if (!wrapped.isNull())
         FUZZ_CHECK(wrapped.width() > 0 && wrapped.height() > 0);
+    const qint32 typeLength = input.size() >= 4 ? qFromLittleEndian<qint32>(input.constData()) : 0;
+    const bool beginsLikeStored = typeLength > 0 && typeLength <= 16 && typeLength <= input.size() - 4;
+    if (!beginsLikeStored)
+        FUZZ_CHECK(wrapped == direct);
     return 0;
 }

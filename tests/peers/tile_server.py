@@ -2,7 +2,9 @@
 """Loopback map tile server for the map tests.
 
 Serves generated 256 x 256 PNG tiles under /{z}/{x}/{y}.png with Cache-Control max-age, counts
-the tile requests and the most that were open at once, and can delay each answer.
+the tile requests and the most that were open at once, and can delay each answer. With --endless
+a tile is answered with a PNG signature followed by a body that never ends (no Content-Length, or
+with --declare-length a Content-Length of 2 GB), until the client hangs up.
   /stats  -> {"requests": n, "max_concurrent": m, "paths": [...], "agents": [...]}
   /reset  -> clears the counters
 Prints "PORT <n>" once it listens (port 0 lets the system pick a free one).
@@ -64,6 +66,8 @@ class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     delay = 0.0
     max_age = 86400
+    endless = False
+    declare_length = False
 
     def log_message(self, fmt, *args):
         pass
@@ -76,6 +80,23 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header(k, v)
         self.end_headers()
         self.wfile.write(body)
+
+    def send_endless(self):
+        self.send_response(200)
+        self.send_header("Content-Type", "image/png")
+        if self.declare_length:
+            self.send_header("Content-Length", str(2 ** 31))
+        else:
+            self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        chunk = b"\0" * 65536
+        try:
+            self.wfile.write(b"\x89PNG\r\n\x1a\n")
+            while True:
+                self.wfile.write(chunk)
+        except OSError:
+            pass  # the client hung up
 
     def do_GET(self):
         if self.path == "/stats":
@@ -101,6 +122,8 @@ class Handler(BaseHTTPRequestHandler):
         try:
             if self.delay:
                 time.sleep(self.delay)
+            if self.endless:
+                return self.send_endless()
             key = tuple(int(v) for v in m.groups())
             body = State.cache.get(key)
             if body is None:
@@ -118,8 +141,12 @@ def main():
     ap.add_argument("--max-age", type=int, default=86400)
     ap.add_argument("--cert")
     ap.add_argument("--key")
+    ap.add_argument("--endless", action="store_true")
+    ap.add_argument("--declare-length", action="store_true")
     a = ap.parse_args()
     Handler.delay = a.delay
+    Handler.endless = a.endless
+    Handler.declare_length = a.declare_length
     Handler.max_age = a.max_age
     server = ThreadingHTTPServer(("127.0.0.1", a.port), Handler)
     server.daemon_threads = True

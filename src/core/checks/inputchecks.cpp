@@ -82,4 +82,17 @@ bool isValidDate(const QString& text)
     return QDate(text.mid(6, 4).toInt(), text.mid(3, 2).toInt(), text.left(2).toInt()).isValid();
 }
 
+QString completeDate(const QString& text)
+{
+    static const QRegularExpression shortForm(QRegularExpression::anchoredPattern(
+        QStringLiteral(R"(([0-9]{1,2})\.([0-9]{1,2})\.([0-9]{2}|[0-9]{4}))")));
+    const QRegularExpressionMatch m = shortForm.match(text);
+    if (!m.hasMatch())
+        return text;
+    const QString year = m.captured(3);
+    return m.captured(1).rightJustified(2, QLatin1Char('0')) + QLatin1Char('.')
+        + m.captured(2).rightJustified(2, QLatin1Char('0')) + QLatin1Char('.')
+        + (year.size() == 2 ? QStringLiteral("20") + year : year);
+}
+
 } // namespace qenta::checks

@@ -19,6 +19,12 @@ int ibanRemainder(const QString& text);
 // full stops between, nothing else): the form the exam list sorts by and file names are made of.
 bool isValidDate(const QString& text);
 
+// The short forms of a date completed to dd.mm.yyyy: a one-digit day or month gets its leading
+// zero, a two-digit year becomes 20yy ("17.4.27" -> "17.04.2027"). Only the digits 0-9 and full
+// stops, nothing around them; any other text (three-digit years, blanks, other separators) comes
+// back unchanged. Whether the date exists is left to isValidDate().
+QString completeDate(const QString& text);
+
 // Messages of the field checks on leaving.
 inline constexpr auto invalidEmailText = "Mailadresse ist nicht gültig !";
 inline constexpr auto invalidIbanText = "IBAN ist nicht gültig !";

@@ -57,6 +57,13 @@ PromptAnswer showDialog(QWidget* parent, const PromptRequest& r)
         answer.accepted = showBox(parent, QMessageBox::Question, r, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                           == QMessageBox::Yes;
         break;
+    case PromptRequest::Kind::ConfirmOrCancel: {
+        const auto button = showBox(parent, QMessageBox::Question, r,
+                                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        answer.accepted = button == QMessageBox::Yes;
+        answer.cancelled = button != QMessageBox::Yes && button != QMessageBox::No;
+        break;
+    }
     case PromptRequest::Kind::ConfirmDelete:
         answer.accepted = showBox(parent, QMessageBox::Question, r, QMessageBox::Ok | QMessageBox::Cancel,
                                   QMessageBox::Cancel)
@@ -107,6 +114,12 @@ void Prompts::error(QWidget* parent, const QString& text, const QString& details
 bool Prompts::confirm(QWidget* parent, const QString& text, const QString& informative)
 {
     return ask(parent, {PromptRequest::Kind::Confirm, text, {}, {}, {}, informative, {}, {}}).accepted;
+}
+
+Prompts::Choice Prompts::confirmOrCancel(QWidget* parent, const QString& text)
+{
+    const PromptAnswer a = ask(parent, {PromptRequest::Kind::ConfirmOrCancel, text, {}, {}, {}, {}, {}, {}});
+    return a.cancelled ? Choice::Cancel : a.accepted ? Choice::Yes : Choice::No;
 }
 
 bool Prompts::confirmDelete(QWidget* parent, const QString& informative)

@@ -19,6 +19,7 @@ struct PromptRequest
         ConfirmDelete, // "Delete record?" with OK / Cancel; answer: bool
         OpenFile,      // open-file dialog; answer: QString path or empty
         SaveFile,      // save-file dialog; answer: QString path or empty
+        ConfirmOrCancel, // "Ja" / "Nein" / "Abbrechen"; answer: accepted for "Ja", cancelled for "Abbrechen"
     };
     Kind kind = Kind::Information;
     QString text;     // message text, or the dialog caption
@@ -35,6 +36,7 @@ struct PromptAnswer
 {
     bool accepted = true;
     QString path;
+    bool cancelled = false; // ConfirmOrCancel: "Abbrechen"
 };
 
 class Prompts final
@@ -44,6 +46,9 @@ public:
     static void error(QWidget* parent, const QString& text, const QString& details = {});
     // informative: a second, smaller line below the question (whom a mail goes to).
     static bool confirm(QWidget* parent, const QString& text, const QString& informative = {});
+    // "Ja" / "Nein" / "Abbrechen"; Escape and the close box of the box are "Abbrechen".
+    enum class Choice { Yes, No, Cancel };
+    static Choice confirmOrCancel(QWidget* parent, const QString& text);
     // "Delete record?" with OK / Cancel; informative says what goes with the record.
     static bool confirmDelete(QWidget* parent, const QString& informative = {});
     // filter in the "Name|*.ext" form; returns the chosen path or an empty text.

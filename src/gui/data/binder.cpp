@@ -11,10 +11,13 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QStatusBar>
 
 namespace qenta::ui {
 
@@ -24,6 +27,52 @@ QString withoutCarriageReturns(QString text)
 {
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
+
+// The input limit of a bound field made visible: when typing or a paste is cut at the limit, the
+// window's status bar says so until the field loses the focus. A window without a status bar
+// stays silent.
+class LengthNotice final : public QObject
+{
+public:
+    explicit LengthNotice(QLineEdit* edit) : QObject(edit), m_edit(edit)
+    {
+        connect(edit, &QLineEdit::inputRejected, this, &LengthNotice::show);
+        edit->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_edit && event->type() == QEvent::FocusOut)
+            hide();
+        return false;
+    }
+
+private:
+    void show()
+    {
+        // Rejected for another reason than the length (a validator): nothing to say here.
+        if (m_edit->text().size() < m_edit->maxLength())
+            return;
+        QWidget* window = m_edit->window();
+        m_bar = window ? window->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+        if (!m_bar)
+            return;
+        m_shown = QStringLiteral("Höchstens %1 Zeichen").arg(m_edit->maxLength());
+        m_bar->showMessage(m_shown);
+    }
+
+    void hide()
+    {
+        if (m_bar && m_bar->currentMessage() == m_shown)
+            m_bar->clearMessage();
+        m_bar = nullptr;
+    }
+
+    QPointer<QLineEdit> m_edit;
+    QPointer<QStatusBar> m_bar;
+    QString m_shown;
+};
 
 } // namespace
 
@@ -71,14 +120,18 @@ void Binder::addControl(QWidget* control, const QString& column)
     b.width = store::columnWidth(m_dataset->tableName(), column);
     const bool isId = column.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0;
     if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        if (b.width > 0)
+        if (b.width > 0) {
             edit->setMaxLength(b.width);
+            new LengthNotice(edit);
+        }
         if (isId || !m_dataset->canModify())
             edit->setReadOnly(true);
     } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
         combo->setInsertPolicy(QComboBox::NoInsert);
-        if (combo->isEditable() && combo->lineEdit() && b.width > 0)
+        if (combo->isEditable() && combo->lineEdit() && b.width > 0) {
             combo->lineEdit()->setMaxLength(b.width);
+            new LengthNotice(combo->lineEdit());
+        }
     } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
         check->setTristate(false);
     } else if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) {

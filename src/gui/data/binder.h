@@ -16,9 +16,12 @@ namespace qenta::ui {
 // Binds controls of a window to the columns of the current row of a dataset. A control takes part
 // when its dynamic property `dbSource` equals the source name given to bind() and its dynamic
 // property `dbColumn` names the column:
-//   QLineEdit        text; input limited to the column's width in the schema
+//   QLineEdit        text; input limited to the column's width in the schema: typing or a paste
+//                    cut at the limit shows "Höchstens N Zeichen" in the window's status bar
+//                    (if it has one) until the field loses the focus
 //   QComboBox        not editable: a pick from its fixed item list; editable: free text with
-//                    completion from the list (typed text is never added to the list)
+//                    completion from the list (typed text is never added to the list), limited
+//                    as a QLineEdit
 //   QCheckBox        ticked for "Y", empty for "N" and anything else; writes exactly "Y" or "N"
 //   QPlainTextEdit   multi-line text; a BLOB column holds its UTF-8 bytes
 //   QLabel           on a BLOB column: the map picture, read-only, stretched to the label; on

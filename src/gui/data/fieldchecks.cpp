@@ -4,11 +4,15 @@
 #include "checks/inputchecks.h"
 #include "common/prompts.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QTimer>
 
 namespace qenta::ui {
 
@@ -17,6 +21,35 @@ namespace {
 // Set while a check shows its message or puts the focus back: the focus moves this causes are
 // not the user leaving a field.
 bool s_checkRunning = false;
+
+// A click that left a field with a failed check: its press reaches the widget clicked only after
+// the message was closed, and its release came while the message was up, where the window below
+// never saw it. The next press (the one going on) is followed by that release, so the click acts.
+class ReleaseAfterMessage final : public QObject
+{
+public:
+    ReleaseAfterMessage() : QObject(QCoreApplication::instance())
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+        // Only the press under way counts; nothing else is given a release.
+        QTimer::singleShot(0, this, [this] { deleteLater(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType())
+            return false;
+        const auto* press = static_cast<QMouseEvent*>(event);
+        QCoreApplication::postEvent(watched, new QMouseEvent(QEvent::MouseButtonRelease, press->position(),
+                                                             press->scenePosition(), press->globalPosition(),
+                                                             press->button(), Qt::NoButton, press->modifiers(),
+                                                             press->pointingDevice()));
+        QCoreApplication::instance()->removeEventFilter(this);
+        deleteLater();
+        return false;
+    }
+};
 
 constexpr const char* installedMark = "fieldCheckInstalled";
 
@@ -36,22 +69,35 @@ protected:
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
             return false;
+        // A short date is completed first ("17.4.27" -> "17.04.2027"), through the field, so a
+        // bound column gets the whole date; what cannot be completed is checked as it stands.
+        if (m_kind == QLatin1String("date") && !m_field->isReadOnly()) {
+            const QString completed = checks::completeDate(m_field->text());
+            if (completed != m_field->text())
+                m_field->setText(completed);
+        }
         // Judged and reported right here, before whatever took the focus acts: a click into a
         // list has not yet moved to another record, a button has not yet closed the window.
         const QString message = fieldCheckMessage(m_kind, m_field->text());
         if (!message.isEmpty())
-            complain(message);
+            complain(message, reason == Qt::MouseFocusReason);
         return false;
     }
 
 private:
-    void complain(const QString& message)
+    // byClick: the field was left with the mouse. The warning comes once and the click then acts
+    // (another row becomes current, a button does its work); leaving with the keyboard brings
+    // the focus back into the field instead.
+    void complain(const QString& message, bool byClick)
     {
         s_checkRunning = true;
         Prompts::information(m_field->window(), message);
-        // Taking the focus back inside the focus change is safe: the widget that was about to
-        // get it is not given it any more once the field holds it again.
-        if (m_field && m_field->isVisible()) {
+        if (byClick) {
+            if (QGuiApplication::mouseButtons() == Qt::NoButton)
+                new ReleaseAfterMessage;
+        } else if (m_field && m_field->isVisible()) {
+            // Taking the focus back inside the focus change is safe: the widget that was about to
+            // get it is not given it any more once the field holds it again.
             m_field->activateWindow();
             m_field->setFocus(Qt::OtherFocusReason);
         }

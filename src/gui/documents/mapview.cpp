@@ -246,7 +246,18 @@ void MapView::startRequests()
         request.setTransferTimeout(30000);
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                              next.fromCacheOnly ? QNetworkRequest::AlwaysCache : QNetworkRequest::PreferNetwork);
-        m_inFlight.insert(m_network->get(request), next);
+        QNetworkReply* reply = m_network->get(request);
+        // The inactivity timeout does not end a body that keeps coming: its size does.
+        const auto tooLarge = [reply](qint64 size) {
+            if (size > kMaxTileBytes && reply->isRunning())
+                reply->abort();
+        };
+        connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, tooLarge] {
+            tooLarge(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+        });
+        // The body is read only when the reply has finished: what has come so far waits in the reply.
+        connect(reply, &QNetworkReply::readyRead, reply, [reply, tooLarge] { tooLarge(reply->bytesAvailable()); });
+        m_inFlight.insert(reply, next);
     }
 }
 

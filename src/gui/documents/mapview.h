@@ -34,6 +34,9 @@ public:
 
     static constexpr int kInitialZoom = 14;
     static constexpr int kMaxRequests = 2;
+    // A tile is a few tens of KB; a reply that announces or delivers more than this is cut off and
+    // counts as a failed tile.
+    static constexpr qint64 kMaxTileBytes = 4 * 1024 * 1024;
 
     // Tile address and extra trusted roots come from the deployment settings; the tile cache lives
     // in the user's cache folder until setCacheDirectory() names another.

@@ -43,6 +43,31 @@ mail::MailAccount TFormEinstellungen::typedAccount() const
             m_ui->Edit6->text(), m_ui->Edit7->text(), m_ui->Edit8->text()};
 }
 
+bool TFormEinstellungen::hasUnsavedChanges() const
+{
+    const store::Settings& s = store::settings();
+    return m_ui->Edit1->text() != s.dbPath || m_ui->Edit2->text() != s.groupName || m_ui->Edit3->text() != s.server
+           || m_ui->ComboBox1->currentText() != s.port || m_ui->Edit5->text() != s.user
+           || m_ui->Edit6->text() != s.password || m_ui->Edit7->text() != s.sender
+           || m_ui->Edit8->text() != s.senderName;
+}
+
+void TFormEinstellungen::reject()
+{
+    if (isVisible() && hasUnsavedChanges()) {
+        switch (Prompts::confirmOrCancel(this, QStringLiteral("Änderungen speichern?"))) {
+        case Prompts::Choice::Yes:
+            Button2Click();
+            return;
+        case Prompts::Choice::Cancel:
+            return;
+        case Prompts::Choice::No:
+            break;
+        }
+    }
+    QDialog::reject();
+}
+
 void TFormEinstellungen::showEvent(QShowEvent* event)
 {
     if (!event->spontaneous())

@@ -13,8 +13,10 @@ class TFormEinstellungen;
 namespace qenta::ui {
 
 // The settings window: edits copies of the settings record, sends a test mail with the values as
-// typed, and writes the record back only through "speichern und schließen". Writing the settings
-// file and reopening the database are the caller's part after the window has closed.
+// typed, and writes the record back only through "speichern und schließen". Closing it otherwise
+// (close box, Escape) with changed fields asks "Änderungen speichern?": "Ja" saves as that button
+// does, "Nein" discards, "Abbrechen" keeps the window open. Writing the settings file and
+// reopening the database are the caller's part after the window has closed.
 class TFormEinstellungen final : public QDialog
 {
     Q_OBJECT
@@ -25,6 +27,12 @@ public:
 
     // The mail account as it stands in the fields, saved or not.
     mail::MailAccount typedAccount() const;
+
+    // A field differs from the settings record.
+    bool hasUnsavedChanges() const;
+
+    // Every closing but "speichern und schließen" ends here.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;

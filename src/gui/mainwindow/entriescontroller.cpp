@@ -9,7 +9,10 @@
 #include "windowstatecontroller.h"
 
 #include <QFocusEvent>
+#include <QHeaderView>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QTableView>
 
 using namespace Qt::StringLiterals;
 
@@ -50,6 +53,13 @@ EntriesController::EntriesController(Ui::TForm1* ui, Dataset* exams, Dataset* en
         connect(order->lineEdit(), &QLineEdit::returnPressed, this, &EntriesController::dbComboBox3Change);
         order->lineEdit()->installEventFilter(this);
     }
+
+    // The list keeps at least ten rows in view; the entry's pages below it scroll instead.
+    QTableView* list = m_ui->DBGrid2;
+    // Room for the horizontal scroll bar too: on a narrow screen the columns do not fit beside each other.
+    list->setMinimumHeight(list->horizontalHeader()->sizeHint().height()
+                           + minimumListRows * list->verticalHeader()->defaultSectionSize()
+                           + list->horizontalScrollBar()->sizeHint().height() + 2 * list->frameWidth());
 
     m_ui->TabSheet13->installEventFilter(this);
     showDetailPages();
@@ -157,6 +167,9 @@ void EntriesController::showDetailPages()
     const bool hasEntry = m_entries->isActive() && !m_entries->isEmpty();
     if (m_ui->PageControl3->isHidden() == hasEntry)
         m_ui->PageControl3->setVisible(hasEntry);
+    // The pages' scroll area goes with them, so the list has the whole page while no entry is shown.
+    if (m_ui->scrollPageControl3->isHidden() == hasEntry)
+        m_ui->scrollPageControl3->setVisible(hasEntry);
 }
 
 } // namespace qenta::ui

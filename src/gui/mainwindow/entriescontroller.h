@@ -30,6 +30,9 @@ public:
     // The statement of the entries list; the exam id is its one bound value.
     static QString entriesSql();
 
+    // Rows of the entries list that stay in view however little room the window has.
+    static constexpr int minimumListRows = 10;
+
     // Exam the loaded list belongs to (null for none, or for a new exam not yet stored).
     QVariant loadedExamId() const { return m_loadedExamId; }
 

@@ -2,6 +2,7 @@
 
 #include "ui_tform2.h"
 
+#include <QPalette>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QUrl>
@@ -52,6 +53,12 @@ TForm2::TForm2(QWidget* parent)
     QTextBlockFormat centred;
     centred.setAlignment(Qt::AlignHCenter);
     cursor.mergeBlockFormat(centred);
+    // The text stays out of reach (disabled: no cursor, no scrolling) but reads as normal text,
+    // not in the greyed colours of a disabled control.
+    QPalette palette = m_ui->Memo1->palette();
+    for (const QPalette::ColorRole role : {QPalette::Text, QPalette::Base, QPalette::WindowText, QPalette::Window})
+        palette.setColor(QPalette::Disabled, role, palette.color(QPalette::Active, role));
+    m_ui->Memo1->setPalette(palette);
 }
 
 TForm2::~TForm2() = default;

@@ -15,6 +15,10 @@ TFormHunde::TFormHunde(QWidget* parent)
         return QStringLiteral("Hund: ") + (name.isEmpty() ? QStringLiteral("(ohne Namen)") : name);
     });
     connect(m_ui->Edit1, &QLineEdit::textChanged, this, [this] { qenta::ui::guarded(this, [this] { Edit1Change(); }); });
+    // A new dog starts at its name, never in the filter (typing there would filter the new record away).
+    connect(query(), &qenta::ui::Dataset::beforeInsert, this, &TFormHunde::ZQuery1BeforeInsert);
+    // In an empty list the fields are still disabled before the insert: once more when it is there.
+    connect(query(), &qenta::ui::Dataset::afterInsert, this, &TFormHunde::ZQuery1BeforeInsert);
 }
 
 TFormHunde::~TFormHunde() = default;
@@ -23,6 +27,11 @@ void TFormHunde::beforeOpen()
 {
     m_ui->Edit1->clear();
     query()->clearFilter();
+}
+
+void TFormHunde::ZQuery1BeforeInsert()
+{
+    m_ui->DBEdit1->setFocus();
 }
 
 void TFormHunde::Edit1Change()

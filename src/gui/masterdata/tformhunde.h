@@ -22,6 +22,8 @@ public:
     // "Filter ZB-Nr.:" changed, typed or emptied at Show: the dogs already read whose `zbnr`
     // contains the text ("*" and "?" are wildcards, everything else is itself, case-sensitive).
     void Edit1Change();
+    // "+": the focus goes to the dog's name.
+    void ZQuery1BeforeInsert();
 
 protected:
     // Every opening starts unfiltered.

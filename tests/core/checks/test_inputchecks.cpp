@@ -101,6 +101,33 @@ private Q_SLOTS:
         QFETCH(bool, valid);
         QCOMPARE(checks::isValidDate(text), valid);
     }
+
+    void completeDate_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("completed");
+        QTest::newRow("short day, month and year") << "17.4.27" << "17.04.2027";
+        QTest::newRow("short day") << "1.12.2026" << "01.12.2026";
+        QTest::newRow("two-digit year") << "05.03.24" << "05.03.2024";
+        QTest::newRow("year 00") << "1.1.00" << "01.01.2000";
+        QTest::newRow("complete already") << "05.03.2024" << "05.03.2024";
+        QTest::newRow("not a real date: only the form") << "31.2.27" << "31.02.2027";
+        QTest::newRow("three-digit year") << "17.4.027" << "17.4.027";
+        QTest::newRow("one-digit year") << "17.4.7" << "17.4.7";
+        QTest::newRow("three-digit day") << "117.4.27" << "117.4.27";
+        QTest::newRow("no year") << "17.4." << "17.4.";
+        QTest::newRow("blank after") << "17.4.27 " << "17.4.27 ";
+        QTest::newRow("other separator") << "17-4-27" << "17-4-27";
+        QTest::newRow("line break after") << "17.4.27\n" << "17.4.27\n";
+        QTest::newRow("arabic digits") << QString::fromUtf8("١٧.٤.٢٧") << QString::fromUtf8("١٧.٤.٢٧");
+        QTest::newRow("empty") << "" << "";
+    }
+    void completeDate()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, completed);
+        QCOMPARE(checks::completeDate(text), completed);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestInputChecks)

@@ -231,36 +231,42 @@ void TestReport::pictureHookByObjectName()
     QVERIFY(examPicture(u"karte "_s, stored).isNull());
     QVERIFY(examPicture(u"karte"_s, ReportRow{{u"karte"_s, QByteArray()}}).isNull());
 
-    // The engine asks the hook for each picture object before it is output; the picture is drawn.
-    Report report;
-    report.loadFromText(
-        head +
-            u"<!-- Inhalt -->\n<p>A</p><img src=\"karte\" width=\"400\"/><p>B</p><img src=\"Karte\" width=\"400\"/>"_s,
-        u"t"_s);
+    // The engine asks the hook for each picture object before it is output; the picture is drawn
+    // into the "karte" object only: the page shows exactly the red marker pixels of one map, as
+    // many as a page with the "karte" object alone.
     QStringList asked;
-    report.setPictureHook([&](const QString& name) {
-        asked << name;
-        return examPicture(name, stored);
-    });
-    QVERIFY(report.prepare());
-    QBuffer buffer;
-    const QByteArray pdf = report.pdfData();
-    buffer.setData(pdf);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument doc;
-    doc.load(&buffer);
-    QCOMPARE(doc.pageCount(), 1);
+    const auto markerPixels = [&](const QString& content) {
+        Report report;
+        report.loadFromText(head + u"<!-- Inhalt -->\n"_s + content, u"t"_s);
+        report.setPictureHook([&](const QString& name) {
+            asked << name;
+            return examPicture(name, stored);
+        });
+        if (!report.prepare())
+            return -1;
+        QBuffer buffer;
+        const QByteArray pdf = report.pdfData();
+        buffer.setData(pdf);
+        buffer.open(QIODevice::ReadOnly);
+        QPdfDocument doc;
+        doc.load(&buffer);
+        if (doc.pageCount() != 1)
+            return -2;
+        const QImage page = doc.render(0, QSize(595, 842));
+        int red = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (qAlpha(page.pixel(x, y)) > 0 && qRed(page.pixel(x, y)) > 200 && qGreen(page.pixel(x, y)) < 60)
+                    ++red; // the red marker of the sample map
+        return red;
+    };
+    const int one = markerPixels(u"<p>A</p><img src=\"karte\" width=\"400\"/><p>B</p>"_s);
+    QVERIFY2(one > 10, "map picture drawn");
+    asked.clear();
+    const int both = markerPixels(
+        u"<p>A</p><img src=\"karte\" width=\"400\"/><p>B</p><img src=\"Karte\" width=\"400\"/>"_s);
     QVERIFY(asked.contains(u"karte"_s) && asked.contains(u"Karte"_s));
-    // The map is drawn below "A"; the "Karte" object below "B" stays blank (transparent).
-    const QImage page = doc.render(0, QSize(595, 842));
-    int mapPixels = 0;
-    int blankBelowB = 0;
-    for (int y = 0; y < page.height(); ++y)
-        for (int x = 0; x < page.width(); ++x)
-            if (qAlpha(page.pixel(x, y)) > 0 && qRed(page.pixel(x, y)) > 200 && qGreen(page.pixel(x, y)) < 60)
-                ++mapPixels; // the red marker of the sample map
-    QVERIFY2(mapPixels > 10, "map picture drawn");
-    Q_UNUSED(blankBelowB);
+    QCOMPARE(both, one);
 }
 
 void TestReport::noMapPictureIsNoError()

@@ -408,6 +408,29 @@ private Q_SLOTS:
         QCOMPARE(view.unavailableHint().isEmpty(), loads);
     }
 
+    // A tile reply larger than a tile can be is cut off and counts as a failed tile, also a body
+    // that never ends (the inactivity timeout never fires while data keeps coming).
+    void oversizedTileFails_data()
+    {
+        QTest::addColumn<QStringList>("serverArgs");
+        QTest::newRow("endless body") << QStringList{"--endless"};
+        QTest::newRow("endless body, 2 GB announced") << QStringList{"--endless", "--declare-length"};
+    }
+    void oversizedTileFails()
+    {
+        QFETCH(QStringList, serverArgs);
+        TileServer server(serverArgs);
+        QVERIFY(server.running());
+        auto view = makeView(server.tileUrl(), m_cache->path());
+        showExamPlace(*view);
+        // Without a limit the first replies never end, and no tile ever counts as failed.
+        QTRY_COMPARE_WITH_TIMEOUT(view->unavailableHint(),
+                                  QStringLiteral("Die Karte kann nicht geladen werden: keine Verbindung zum Kartenserver."),
+                                  15000);
+        QVERIFY(!view->hasTile({14, 8641, 5467}));
+        QVERIFY(!view->isViewComplete());
+    }
+
 private:
     std::unique_ptr<QTemporaryDir> m_cache;
 };

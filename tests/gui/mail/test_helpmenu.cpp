@@ -153,6 +153,20 @@ private slots:
         for (QTextBlock b = memo->document()->begin(); b.isValid(); b = b.next())
             QCOMPARE(b.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
 
+        // Drawn in the normal text colours: the background is the base colour of an enabled
+        // field, and the letters are drawn in the text colour (not in a disabled grey).
+        info.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&info));
+        const QImage drawn = memo->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPalette normal = QApplication::palette(memo);
+        QCOMPARE(QColor(drawn.pixel(2, 2)), normal.color(QPalette::Active, QPalette::Base));
+        int textPixels = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                textPixels += QColor(drawn.pixel(x, y)) == normal.color(QPalette::Active, QPalette::Text);
+        QVERIFY2(textPixels > 100, qPrintable(QString::number(textPixels)));
+        info.hide();
+
         // without an update server the window does not claim a request
         app::Deployment none = app::deployment();
         none.updateHost.clear();

@@ -32,6 +32,7 @@ private:
     QTemporaryDir m_folder;
     std::unique_ptr<TFormEinstellungen> m_form;
     QString m_nextPath;
+    Prompts::Choice m_closeChoice = Prompts::Choice::No; // "Änderungen speichern?"
 
     template <typename T>
     T* child(const char* name)
@@ -69,6 +70,10 @@ private:
             a.path = m_nextPath;
             a.accepted = !m_nextPath.isEmpty();
         }
+        if (r.kind == PromptRequest::Kind::ConfirmOrCancel) {
+            a.accepted = m_closeChoice == Prompts::Choice::Yes;
+            a.cancelled = m_closeChoice == Prompts::Choice::Cancel;
+        }
         return a;
     }
 
@@ -86,6 +91,7 @@ private slots:
 
     void init()
     {
+        m_closeChoice = Prompts::Choice::No;
         store::settings() = store::Settings{};
         Prompts::clearLog();
         m_form = std::make_unique<TFormEinstellungen>();
@@ -225,7 +231,8 @@ private slots:
         edit("Edit6")->setText(QStringLiteral("neu"));
         edit("Edit7")->setText(QStringLiteral("lg@example.org"));
         edit("Edit8")->setText(QStringLiteral("Landesgruppe Süd"));
-        m_form->close(); // close box
+        m_form->close(); // close box, "Nein" to saving
+        QCOMPARE(Prompts::loggedTexts(), QStringList{QStringLiteral("Änderungen speichern?")});
         QCOMPARE(store::settings(), before);
 
         reshow();
@@ -249,6 +256,55 @@ private slots:
         QCOMPARE(s.sender, QStringLiteral("lg@example.org"));
         QCOMPARE(s.senderName, QStringLiteral("Landesgruppe Süd"));
         QVERIFY(m_form->isHidden());
+    }
+
+    // Closing with the close box or Escape after a change asks whether to save it.
+    void closingAsksAboutChanges_data()
+    {
+        QTest::addColumn<bool>("change");
+        QTest::addColumn<bool>("escape");
+        QTest::addColumn<int>("choice"); // Prompts::Choice
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("open");
+        const int yes = int(Prompts::Choice::Yes), no = int(Prompts::Choice::No), cancel = int(Prompts::Choice::Cancel);
+        QTest::newRow("Ja: saved and closed") << true << false << yes << true << false;
+        QTest::newRow("Nein: discarded and closed") << true << false << no << false << false;
+        QTest::newRow("Abbrechen: stays open") << true << false << cancel << false << true;
+        QTest::newRow("Escape, Nein") << true << true << no << false << false;
+        QTest::newRow("Escape, Abbrechen") << true << true << cancel << false << true;
+        QTest::newRow("nothing changed: no question") << false << false << cancel << false << false;
+    }
+    void closingAsksAboutChanges()
+    {
+        QFETCH(bool, change);
+        QFETCH(bool, escape);
+        QFETCH(int, choice);
+        QFETCH(bool, saved);
+        QFETCH(bool, open);
+        store::settings().senderName = QStringLiteral("Landesgruppe");
+        reshow();
+        if (change) {
+            edit("Edit8")->setFocus();
+            QTest::keyClicks(edit("Edit8"), QStringLiteral(" Nord"));
+        }
+        Prompts::clearLog();
+        m_closeChoice = Prompts::Choice(choice);
+        if (escape)
+            QTest::keyClick(m_form.get(), Qt::Key_Escape);
+        else
+            m_form->close(); // close box
+        m_closeChoice = Prompts::Choice::No;
+
+        QCOMPARE(Prompts::loggedTexts(), change ? QStringList{QStringLiteral("Änderungen speichern?")} : QStringList());
+        if (change)
+            QCOMPARE(Prompts::log().first().kind, PromptRequest::Kind::ConfirmOrCancel);
+        QCOMPARE(m_form->isVisible(), open);
+        QCOMPARE(store::settings().senderName,
+                 saved ? QStringLiteral("Landesgruppe Nord") : QStringLiteral("Landesgruppe"));
+        if (open)
+            QCOMPARE(edit("Edit8")->text(), QStringLiteral("Landesgruppe Nord")); // nothing typed is lost
+        else
+            QCOMPARE(m_form->result(), int(saved ? QDialog::Accepted : QDialog::Rejected));
     }
 
     void chooseDatabase_data()
@@ -329,7 +385,7 @@ private slots:
             QCOMPARE(peer.envelopes().size(), 0);
         }
         QVERIFY(m_form->isVisible()); // the window stays open
-        m_form->close();
+        m_form->close(); // "Nein" to saving the typed password
         QCOMPARE(store::settings(), before);
     }
 

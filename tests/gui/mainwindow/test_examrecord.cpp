@@ -4,10 +4,13 @@
 #include "data/dbnavigator.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -109,6 +112,43 @@ private slots:
         QCOMPARE(p.examText(id, u"pruefungart"_s), type->currentText());
         QVERIFY(!type->currentText().isEmpty());
         QCOMPARE(p.examText(id, u"port"_s), u"Waldheim"_s);
+    }
+
+    // Typing or a paste cut at the column's limit is said in the status bar while the field has
+    // the focus; typing within the limit says nothing.
+    void lengthLimitIsSaid_data()
+    {
+        QTest::addColumn<bool>("paste");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("message");
+        const QString place = u"24768 Rendsburg, Hundesportplatz am Kanal, Zufahrt Nord"_s; // 55 characters
+        QTest::newRow("typed past the limit") << false << place << u"Höchstens 50 Zeichen"_s;
+        QTest::newRow("pasted past the limit") << true << place << u"Höchstens 50 Zeichen"_s;
+        QTest::newRow("typed up to the limit") << false << place.left(50) << QString();
+        QTest::newRow("pasted within the limit") << true << place.left(20) << QString();
+    }
+    void lengthLimitIsSaid()
+    {
+        QFETCH(bool, paste);
+        QFETCH(QString, input);
+        QFETCH(QString, message);
+        Program p([&](const QString& db) { fixture::addExam(db, u"Herbst"_s, u"02.10.2024"_s); });
+        auto* bar = p.find<QStatusBar>(u"StatusBar1"_s);
+        auto* place = p.find<QLineEdit>(u"DBEdit63"_s);
+        place->setFocus();
+        QTRY_VERIFY(place->hasFocus());
+        if (paste) {
+            QGuiApplication::clipboard()->setText(input);
+            QTest::keySequence(place, QKeySequence::Paste);
+        } else {
+            QTest::keyClicks(place, input);
+        }
+        QCOMPARE(place->text(), input.left(50));
+        QCOMPARE(bar->currentMessage(), message);
+        QTest::keyClick(place, Qt::Key_Tab);
+        QTRY_VERIFY(!place->hasFocus());
+        QCOMPARE(bar->currentMessage(), QString());
+        QCOMPARE(p.find<QLabel>(u"StatusPanel0"_s)->isVisible(), true); // the bar's own panels are back
     }
 
     void leavingThePage_data()

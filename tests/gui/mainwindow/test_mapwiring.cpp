@@ -29,6 +29,8 @@ private slots:
     void fieldLeftWithInvalidText_data();
     void fieldLeftWithInvalidText();
     void fieldLeftByClickIntoExamList();
+    void shortDateCompletedOnLeaving_data();
+    void shortDateCompletedOnLeaving();
 };
 
 namespace {
@@ -219,6 +221,43 @@ void TestMapWiring::fieldLeftByClickIntoExamList()
     // Storing is never blocked: the text went with its own exam.
     QCOMPARE(scalar(u"select memail from PRUEFUNGEN where id = ?"_s, {newer}).toString(), u"stelle@Verein.de"_s);
     QCOMPARE(scalar(u"select coalesce(memail, '') from PRUEFUNGEN where id = ?"_s, {older}).toString(), QString());
+}
+
+void TestMapWiring::shortDateCompletedOnLeaving_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("messages");
+    const QStringList none;
+    const QStringList invalid{u"Datum ist nicht gültig (TT.MM.JJJJ) !"_s};
+    QTest::newRow("short day, month and year") << u"17.4.27"_s << u"17.04.2027"_s << none;
+    QTest::newRow("short day, whole year") << u"1.12.2026"_s << u"01.12.2026"_s << none;
+    QTest::newRow("completed, but no such day") << u"31.2.27"_s << u"31.02.2027"_s << invalid;
+    QTest::newRow("cannot be completed") << u"17.4.027"_s << u"17.4.027"_s << invalid;
+}
+
+// The exam date: a short form is completed when the field is left, then checked; the completed
+// date is what is stored.
+void TestMapWiring::shortDateCompletedOnLeaving()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, messages);
+
+    Host host;
+    const qint64 exam = addExam({{u"pruefung"_s, u"Prüfung"_s}, {u"datum"_s, u"01.01.2026"_s}});
+    host.start();
+    host.showWindow();
+    host.child<QTabWidget>("PageControl1")->setCurrentWidget(host.child<QWidget>("TabSheet1"));
+    auto* edit = host.child<QLineEdit>("DBEdit62");
+    typeInto(edit, typed);
+    Prompts::clearLog();
+    QTest::keyClick(edit, Qt::Key_Tab);
+
+    QCOMPARE(edit->text(), shown);
+    QCOMPARE(Prompts::loggedTexts(), messages);
+    host.exams->post();
+    QCOMPARE(scalar(u"select datum from PRUEFUNGEN where id = ?"_s, {exam}).toString(), shown);
 }
 
 QTEST_MAIN(TestMapWiring)

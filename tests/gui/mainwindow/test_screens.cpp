@@ -1,7 +1,8 @@
 // The main window, the settings window and the info window on the screen the test runs on. CTest
 // runs this three times: on a 1366 x 768 laptop screen and on the 1366 x 696 it leaves a maximized
 // window below a task bar and a title bar (every control must be reachable), and on a screen of the
-// designed window size 1628 x 862 (everything in place without scrolling).
+// designed window size 1628 x 862 (everything in place without scrolling, but for the entry's
+// pages below the entries list). The entries list shows at least ten rows on every one of them.
 //
 // With QENTA_SCREENSHOT_DIR set, every page is also written there as a PNG.
 
@@ -15,6 +16,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -79,17 +81,25 @@ QString whyNotShown(const QWidget* w)
     const int needW = w->minimumWidth() > 0 ? w->minimumWidth() : hint.width();
     const int needH = w->minimumHeight() > 0 ? w->minimumHeight() : hint.height();
     if (w->width() < needW || w->height() < needH)
-        return name + u" is squeezed"_s;
+        return name + u" is squeezed (%1 x %2, needs %3 x %4)"_s.arg(w->width()).arg(w->height()).arg(needW).arg(needH);
     return {};
 }
 
-// Controls that overlap each other, as "a/b".
+// The part of a control that is drawn: a control scrolled partly out of its area counts only
+// with what is left in view.
+QRect visibleGlobalRect(const QWidget* w)
+{
+    const QRect shown = w->visibleRegion().boundingRect();
+    return QRect(w->mapToGlobal(shown.topLeft()), shown.size());
+}
+
+// Controls that overlap each other where they are drawn, as "a/b".
 QStringList overlaps(const QList<QWidget*>& controls)
 {
     QStringList out;
     for (qsizetype i = 0; i < controls.size(); ++i)
         for (qsizetype j = i + 1; j < controls.size(); ++j)
-            if (globalRect(controls[i]).intersects(globalRect(controls[j])))
+            if (visibleGlobalRect(controls[i]).intersects(visibleGlobalRect(controls[j])))
                 out << controls[i]->objectName() + u'/' + controls[j]->objectName();
     return out;
 }
@@ -215,6 +225,29 @@ private slots:
         ui->Button14->show();
     }
 
+    // The entries page with an entry shown: the list takes the free height, at least ten rows;
+    // the entry's pages below it are on screen and scroll where their fields do not fit.
+    void entriesListKeepsTenRows()
+    {
+        auto* ui = form()->ui();
+        ui->PageControl1->setCurrentWidget(ui->TabSheet9);
+        QCoreApplication::processEvents();
+        saveShot(form(), u"TabSheet9"_s);
+        QVERIFY(ui->PageControl3->isVisible());
+        for (QWidget* w : {static_cast<QWidget*>(ui->DBGrid2), static_cast<QWidget*>(ui->DBNavigator2)}) {
+            const QString why = whyNotShown(w);
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+        }
+        // The pages' scroll area lies whole on the page, below the list (its viewport covers it,
+        // so its own visible region says little).
+        auto* details = ui->scrollPageControl3;
+        QVERIFY(ui->TabSheet9->rect().contains(details->geometry()));
+        QVERIFY(form()->screen()->availableGeometry().contains(globalRect(details)));
+        QVERIFY(details->height() >= details->minimumSizeHint().height());
+        const int rows = ui->DBGrid2->viewport()->height() / ui->DBGrid2->verticalHeader()->defaultSectionSize();
+        QVERIFY2(rows >= 10, qPrintable(u"%1 rows"_s.arg(rows)));
+    }
+
     void pages_data()
     {
         QTest::addColumn<QString>("page");
@@ -246,9 +279,10 @@ private slots:
             QVERIFY2(why.isEmpty(), qPrintable(page + u": "_s + why));
         }
         if (designedScreen()) {
+            // The entry's pages give their height to the entries list above them: they may scroll.
             const QList<QScrollArea*> areas = top->findChildren<QScrollArea*>();
             for (const QScrollArea* area : areas)
-                if (area->isVisible())
+                if (area->isVisible() && area != form()->ui()->scrollPageControl3)
                     QVERIFY2(!area->verticalScrollBar()->isVisible() && !area->horizontalScrollBar()->isVisible(),
                              qPrintable(area->objectName()));
         }

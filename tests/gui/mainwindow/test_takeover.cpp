@@ -332,7 +332,8 @@ private slots:
         QCOMPARE(examValue(exam, u"plemail"_s).toString(), longMail);
     }
 
-    // Emptied columns hold no value, typed-away ones an empty text: the window shows both alike.
+    // Emptied columns hold no value, typed-away ones an empty text: the window shows both alike,
+    // as an empty slot.
     void emptyTextAndNoValueAlike()
     {
         const qint64 none = addExam({{u"pruefung"_s, u"A"_s}, {u"datum"_s, u"01.05.2024"_s}});
@@ -354,7 +355,11 @@ private slots:
                      << (m_host->child<QCheckBox>("CheckBox6")->isChecked() ? u"m"_s : u"-"_s)
                      << m_host->child<QLineEdit>("DBEdit1")->text();
         }
-        QCOMPARE(shown[0], shown[1]);
+        // Both show what an exam without judge and office shows: "alle" as the only recipient,
+        // no indicator ticked, the judge's name empty.
+        const QStringList expected{u"alle"_s, u"-"_s, u"-"_s, QString()};
+        QCOMPARE(shown[0], expected);
+        QCOMPARE(shown[1], expected);
     }
 };
 

@@ -12,13 +12,16 @@
 #include "store/database.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -450,19 +453,49 @@ private slots:
         QCOMPARE(m_opened.first().path(), address);
     }
 
-    // A new judge or office starts at "Anrede :"; the dogs window has no such step.
-    void newRecordStartsAtSalutation()
+    // "+" puts the focus into the new record's first field: "Anrede :" of a judge or office, the
+    // dog's name (not "Filter ZB-Nr.", where the name would filter the new record away).
+    void newRecordStartsAtFirstField_data()
     {
-        for (const QString& kind : {u"judges"_s, u"offices"_s}) {
-            auto w = makeWindow(kind);
-            w->show();
-            QVERIFY(QTest::qWaitForWindowActive(w.get()));
-            child<QLineEdit>(w.get(), u"DBEdit1"_s)->setFocus();
-            child<DbNavigator>(w.get(), u"DBNavigator1"_s)->button(DbNavigator::Button::Insert)->click();
-            QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(w.get(), u"DBEdit8"_s));
-            QCOMPARE(w->query()->state(), Dataset::State::Insert);
-            w->reject();
-        }
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("focusBefore");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("judges") << u"judges"_s << u"DBEdit1"_s << u"DBEdit8"_s;
+        QTest::newRow("offices") << u"offices"_s << u"DBEdit1"_s << u"DBEdit8"_s;
+        QTest::newRow("dogs from the filter") << u"dogs"_s << u"Edit1"_s << u"DBEdit1"_s;
+        QTest::newRow("dogs from the owner") << u"dogs"_s << u"DBEdit9"_s << u"DBEdit1"_s;
+    }
+    void newRecordStartsAtFirstField()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, focusBefore);
+        QFETCH(QString, first);
+        auto w = makeWindow(kind);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        child<QLineEdit>(w.get(), focusBefore)->setFocus();
+        QTest::mouseClick(child<DbNavigator>(w.get(), u"DBNavigator1"_s)->button(DbNavigator::Button::Insert),
+                          Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(w.get(), first));
+        QCOMPARE(w->query()->state(), Dataset::State::Insert);
+        w->reject();
+    }
+
+    // The dog's "R/H :" offers "R" and "H"; the one chosen is stored.
+    void dogRhOffersItems()
+    {
+        addDog(u"Asta"_s, u"1"_s);
+        TFormHunde w;
+        w.show();
+        auto* rh = child<QComboBox>(&w, u"DBComboBox1"_s);
+        QCOMPARE(rh->count(), 2);
+        QCOMPARE(rh->itemText(0), u"R"_s);
+        QCOMPARE(rh->itemText(1), u"H"_s);
+        QCOMPARE(rh->currentText(), QString()); // an empty column is not shown as the first item
+        rh->setCurrentIndex(1);
+        emit rh->activated(1);
+        w.reject();
+        QCOMPARE(sql(u"select rh from HUNDE"_s).toString(), u"H"_s);
     }
 
     // Leaving an invalid address or IBAN warns; the text stays.
@@ -496,6 +529,87 @@ private slots:
         QTRY_COMPARE(Prompts::loggedTexts(), QStringList{message});
         QCOMPARE(edit->text(), text);
         w->reject();
+    }
+
+    // A check that fails warns once, in a real message box, and the click that left the field then
+    // acts: "schließen" closes, another row becomes current. The user releases the mouse button
+    // while the box is up, as a click does; the window below the box never gets that release.
+    void failedCheckWarnsOnceThenTheClickActs_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("clickRow"); // else "schließen"
+        QTest::newRow("judge iban, schließen") << u"judges"_s << u"DBEdit10"_s << u"DE00"_s
+                                               << u"IBAN ist nicht gültig !"_s << false;
+        QTest::newRow("judge iban, another row") << u"judges"_s << u"DBEdit10"_s << u"DE00"_s
+                                                 << u"IBAN ist nicht gültig !"_s << true;
+        QTest::newRow("office mail, another row") << u"offices"_s << u"DBEdit7"_s << u"kein-at"_s
+                                                  << u"Mailadresse ist nicht gültig !"_s << true;
+        QTest::newRow("dog mail, schließen") << u"dogs"_s << u"DBEdit15"_s << u"kein-at"_s
+                                             << u"Mailadresse ist nicht gültig !"_s << false;
+    }
+    void failedCheckWarnsOnceThenTheClickActs()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QFETCH(bool, clickRow);
+        const QString table = kind == u"judges"_s ? u"RICHTER"_s : kind == u"dogs"_s ? u"HUNDE"_s : u"MELDESTELLE"_s;
+        const QString column = kind == u"dogs"_s ? u"bemail"_s : field == u"DBEdit10"_s ? u"iban"_s : u"email"_s;
+        const qlonglong first = sql(u"insert into %1 (name) values ('A')"_s.arg(table)).toLongLong();
+        sql(u"insert into %1 (name) values ('B')"_s.arg(table));
+        auto w = makeWindow(kind);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QCOMPARE(w->query()->currentRow(), 0);
+        auto* edit = child<QLineEdit>(w.get(), field);
+        type(edit, text);
+
+        QWidget* target = nullptr;
+        QPoint at;
+        if (clickRow) {
+            auto* grid = child<QTableView>(w.get(), u"DBGrid1"_s);
+            target = grid->viewport();
+            at = grid->visualRect(grid->model()->index(1, 1)).center();
+        } else {
+            target = child<QPushButton>(w.get(), u"Button1"_s);
+            at = target->rect().center();
+        }
+        Prompts::clearHook();
+        int boxes = 0;
+        QTimer user;
+        connect(&user, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            ++boxes;
+            QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+            box->button(QMessageBox::Ok)->click();
+        });
+        user.start(10);
+        QTest::mousePress(target, Qt::LeftButton, {}, at);
+        QTest::qWait(100);
+        user.stop();
+
+        QCOMPARE(Prompts::loggedTexts(), QStringList{message});
+        QCOMPARE(boxes, 1);
+        if (clickRow) {
+            QCOMPARE(w->query()->currentRow(), 1);
+            QVERIFY(!edit->hasFocus());
+            // The next click into the list neither warns nor is swallowed.
+            auto* grid = child<QTableView>(w.get(), u"DBGrid1"_s);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 1)).center());
+            QCOMPARE(w->query()->currentRow(), 0);
+            QCOMPARE(boxes, 1);
+            w->reject();
+        } else {
+            QTRY_VERIFY(w->isHidden());
+        }
+        // Storing is never blocked: the text went with its own record.
+        QCOMPARE(sql(u"select %1 from %2 where id = ?"_s.arg(column, table), {first}).toString(), text);
     }
 };
 
