@@ -573,7 +573,9 @@ def entries_page():
 
 def invitation_page():
     return page("TabSheet14", "Einladung Text",
-                vbox("layTabSheet14", memo("DBMemo1", EXAM, "mitteilung", bold=True), margins=(8, 8, 8, 8)))
+                vbox("layTabSheet14", memo("DBMemo1", EXAM, "mitteilung", bold=True),
+                     label("LabelEinladungText", "Anrede, Grußformel und Unterschrift ergänzt die Vorlage"),
+                     margins=(8, 8, 8, 8)))
 
 
 def sent_notice(name):

@@ -581,6 +581,9 @@ private slots:
         QVERIFY(find<QLabel>(u"DBImage1"_s)->hasScaledContents());
         QCOMPARE(find(u"MapView1"_s)->toolTip(), u"Use Mousewheel to Zoom\nLeft Mouse Klick to move"_s);
         QVERIFY(find(u"DBMemo1"_s)->font().bold());
+        // Under the letter's text: what the template adds around it.
+        QVERIFY(find(u"TabSheet14"_s)->isAncestorOf(find(u"LabelEinladungText"_s)));
+        QCOMPARE(find<QLabel>(u"LabelEinladungText"_s)->text(), u"Anrede, Grußformel und Unterschrift ergänzt die Vorlage"_s);
         QVERIFY(find(u"Label119"_s)->font().bold());
         QVERIFY(find(u"Label123"_s)->font().bold());
     }
