@@ -38,6 +38,34 @@ QString errorOf(const std::function<void()>& action)
     return {};
 }
 
+// The pages of a PDF file drawn as PNG pictures by pdftoppm (poppler-utils) into folder, at dpi,
+// in page order; arguments such as "-f 1 -l 1" choose pages. Empty when pdftoppm failed.
+QStringList renderedPages(const QString& pdf, int dpi, const QString& folder, const QStringList& arguments = {})
+{
+    const QString pdftoppm = QStandardPaths::findExecutable(u"pdftoppm"_s);
+    if (pdftoppm.isEmpty())
+        qFatal("pdftoppm (poppler-utils) is needed");
+    QProcess render;
+    render.start(pdftoppm, QStringList{u"-r"_s, QString::number(dpi)} + arguments
+                               + QStringList{u"-png"_s, pdf, folder + u"/seite"_s});
+    if (!render.waitForFinished(60000) || render.exitCode() != 0)
+        return {};
+    QStringList pages;
+    const QStringList names = QDir(folder).entryList({u"seite*.png"_s}, QDir::Files, QDir::Name);
+    for (const QString& name : names)
+        pages << folder + u'/' + name;
+    return pages;
+}
+
+// With QENTA_KEEP_PDF=<folder>, a test keeps its PDF there for a look at the pages.
+void keepPdf(const QString& name, const QByteArray& pdf)
+{
+    const QString folder = qEnvironmentVariable("QENTA_KEEP_PDF");
+    QFile out(folder + u'/' + name + u".pdf"_s);
+    if (!folder.isEmpty() && out.open(QIODevice::WriteOnly))
+        out.write(pdf);
+}
+
 bool lgName(const QString& value, const QString& name, QString& out)
 {
     if (name != u"LG_Name"_s)
@@ -440,8 +468,6 @@ void TestReport::picturesFitThePage()
 {
     QFETCH(QSize, size);
     QFETCH(QString, attributes);
-    const QString pdftoppm = QStandardPaths::findExecutable(u"pdftoppm"_s);
-    QVERIFY2(!pdftoppm.isEmpty(), "pdftoppm (poppler-utils) is needed");
     QImage picture(size, QImage::Format_RGB32);
     picture.fill(Qt::white);
     {
@@ -461,18 +487,15 @@ void TestReport::picturesFitThePage()
     QTemporaryDir dir;
     const QString pdf = dir.filePath(u"bild.pdf"_s);
     report.exportPdf(pdf);
-    QProcess render;
-    render.start(pdftoppm, {u"-r"_s, u"30"_s, u"-png"_s, pdf, dir.filePath(u"seite"_s)});
-    QVERIFY(render.waitForFinished(60000));
-    QCOMPARE(render.exitCode(), 0);
+    const QStringList pngs = renderedPages(pdf, 30, dir.path());
+    QVERIFY(!pngs.isEmpty());
     const auto near = [](QRgb pixel, QColor colour) {
         return std::abs(qRed(pixel) - colour.red()) < 60 && std::abs(qGreen(pixel) - colour.green()) < 60
                && std::abs(qBlue(pixel) - colour.blue()) < 60;
     };
     bool whole = false;
-    const QStringList pngs = QDir(dir.path()).entryList({u"seite*.png"_s});
     for (const QString& png : pngs) {
-        const QImage page(dir.filePath(png));
+        const QImage page(png);
         QList<QColor> missing{Qt::blue, Qt::red, Qt::green, Qt::magenta};
         for (int y = 0; y < page.height() && !missing.isEmpty(); ++y)
             for (int x = 0; x < page.width(); ++x)
@@ -501,7 +524,7 @@ void TestReport::rowsStayWhole_data()
             QTest::newRow(qPrintable(u"%1 %2 %3"_s.arg(file, type).arg(count))) << file << type << count;
 }
 
-// Page ends never fall inside a table row: each entry stands on one page whole, its stud book
+// Page ends never fall inside a table row (QENTA_KEEP_PDF keeps the PDFs): each entry stands on one page whole, its stud book
 // number with the last lines of its long name and of its fee (two lines in their columns).
 void TestReport::rowsStayWhole()
 {
@@ -528,11 +551,7 @@ void TestReport::rowsStayWhole()
     report.setPictureHook([&](const QString& name) { return examPicture(name, exam); });
     QVERIFY2(report.prepare(), qPrintable(report.errorText()));
     const QByteArray pdf = report.pdfData();
-    if (!qEnvironmentVariable("QENTA_KEEP_PDF").isEmpty()) {
-        QFile out(qEnvironmentVariable("QENTA_KEEP_PDF") + u'/' + QString::fromLatin1(QTest::currentDataTag()) + u".pdf"_s);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(pdf);
-    }
+    keepPdf(QString::fromLatin1(QTest::currentDataTag()), pdf);
     const QStringList pages = pdfPages(pdf);
     QList<QStringList> words;
     for (const QString& page : pages)
@@ -634,12 +653,7 @@ void TestReport::shippedTemplates()
     report.setPictureHook([&](const QString& name) { return examPicture(name, exam); });
     QVERIFY2(report.prepare(), qPrintable(report.errorText()));
     const QByteArray pdf = report.pdfData();
-    const QString keep = qEnvironmentVariable("QENTA_KEEP_PDF");
-    if (!keep.isEmpty()) {
-        QFile out(keep + u'/' + QFileInfo(file).completeBaseName() + (empty ? u"_leer"_s : QString()) + u".pdf"_s);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(pdf);
-    }
+    keepPdf(QFileInfo(file).completeBaseName() + (empty ? u"_leer"_s : QString()), pdf);
     const QString text = pdfPages(pdf).join(u'\n');
     QVERIFY(text.contains(u"Landesgruppe Hessen-Thüringen"_s));
     QVERIFY(text.contains(u"Seite 1 von"_s));
@@ -687,9 +701,8 @@ void TestReport::paymentCodeOnInvitation()
     QFETCH(QString, type);
     QFETCH(QString, iban);
     QFETCH(bool, coded);
-    const QString pdftoppm = QStandardPaths::findExecutable(u"pdftoppm"_s);
     const QString zbarimg = QStandardPaths::findExecutable(u"zbarimg"_s);
-    QVERIFY2(!pdftoppm.isEmpty() && !zbarimg.isEmpty(), "pdftoppm (poppler-utils) and zbarimg (zbar-tools) are needed");
+    QVERIFY2(!zbarimg.isEmpty(), "zbarimg (zbar-tools) is needed");
 
     ReportRow exam = sampledata::exam(type);
     exam.insert(u"miban"_s, iban);
@@ -710,14 +723,10 @@ void TestReport::paymentCodeOnInvitation()
     QVERIFY2(printed.contains(u"Verwendungszweck: "_s + purpose + u" Bitte den Namen des Hundes anfügen."_s),
              qPrintable(purpose + u" | "_s + printed.section(u"Verwendungszweck"_s, 1).left(120)));
 
-    QProcess render;
-    render.start(pdftoppm, {u"-r"_s, u"200"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, u"-png"_s, pdf, dir.filePath(u"seite"_s)});
-    QVERIFY(render.waitForFinished(60000));
-    QCOMPARE(render.exitCode(), 0);
-    const QStringList pngs = QDir(dir.path()).entryList({u"seite*.png"_s});
+    const QStringList pngs = renderedPages(pdf, 200, dir.path(), {u"-f"_s, u"1"_s, u"-l"_s, u"1"_s});
     QCOMPARE(pngs.size(), 1);
     QProcess zbar;
-    zbar.start(zbarimg, {u"-q"_s, u"--raw"_s, u"-Sbinary"_s, dir.filePath(pngs.first())});
+    zbar.start(zbarimg, {u"-q"_s, u"--raw"_s, u"-Sbinary"_s, pngs.first()});
     QVERIFY(zbar.waitForFinished(60000));
     if (!coded) {
         QCOMPARE(zbar.exitCode(), 4); // zbarimg: no code found
