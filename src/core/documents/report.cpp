@@ -15,6 +15,7 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -477,13 +478,16 @@ struct Report::Private
 
     // Moves a row that a page end would split to the next page whole, below the repeated header:
     // the row above it (or the space above the table, for its first row) grows by the distance
-    // from the row's top to the page's end. Returns false when no row was split.
-    bool keepOneRowTogether()
+    // from the row's top to the page's end. Returns false when no row was split, or when a row
+    // moved before is split again (a moved row starts a page, so the layout did not follow:
+    // the pages stay as they are rather than the work going on without end).
+    bool keepOneRowTogether(QSet<std::pair<QTextTable*, int>>& movedRows)
     {
         qreal toPageEnd = 0;
         const auto split = firstSplitRow(body->rootFrame()->childFrames(), &toPageEnd);
-        if (!split)
+        if (!split || movedRows.contains(*split))
             return false;
+        movedRows.insert(*split);
         auto [table, row] = *split;
         const QTextTableFormat tableFormat = table->format();
         // The row's top then lies past the page's end (its lines lie below its padding and border),
@@ -540,7 +544,8 @@ struct Report::Private
             body = newDocument(withPageBreaks(contentHtml, moved), width, bodyHeight);
             // A format changed in a laid-out table is not laid out again in full: each move lays
             // the whole content out afresh.
-            for (int rows = 0; rows < 10000 && keepOneRowTogether(); ++rows)
+            QSet<std::pair<QTextTable*, int>> movedRows;
+            while (keepOneRowTogether(movedRows))
                 body->markContentsDirty(0, body->characterCount());
             int index = -1;
             int orphan = -1;
