@@ -29,10 +29,12 @@ for name in "${harnesses[@]}"; do
   [ -d tests/fuzz/regressions/"$name" ] && inputs+=(tests/fuzz/regressions/"$name")
   echo "== fuzz_$name: ${seconds} s"
   # New inputs go into the first folder (the work corpus); the repository's folders are only read.
-  # Qt keeps some allocations of its plugins until exit: leaks are not checked.
+  # Qt keeps some allocations of its plugins until exit: leaks are not checked. An input counts as
+  # a hang after 30 s: a hostile template with a tall page header gave 168 pages, written twice
+  # in 1.5 s by the normal build and in about 13 s by this instrumented one.
   if ! ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     QT_QPA_PLATFORM=offscreen "$build/tests/fuzz/fuzz_$name" "$corpus" "${inputs[@]}" \
-      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
       -artifact_prefix="$work/artifacts/$name/" -print_final_stats=1 >"$work/$name.log" 2>&1; then
     failed+=("$name")
     tail -n 60 "$work/$name.log"
