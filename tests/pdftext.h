@@ -1,24 +1,29 @@
 #pragma once
 
-// The text of a PDF for the tests, through QtPdf: one string per page.
+// The text of a PDF for the tests, through poppler's pdftotext: one string per page.
 
-#include <QBuffer>
 #include <QFile>
-#include <QPdfDocument>
+#include <QProcess>
 #include <QStringList>
+#include <QTemporaryFile>
 
 namespace testsupport {
 
+// Empty when the data is no PDF that pdftotext can read.
 inline QStringList pdfPages(const QByteArray& pdf)
 {
-    QBuffer buffer;
-    buffer.setData(pdf);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument doc;
-    doc.load(&buffer);
-    QStringList pages;
-    for (int i = 0; i < doc.pageCount(); ++i)
-        pages << doc.getAllText(i).text();
+    QTemporaryFile file;
+    if (!file.open() || file.write(pdf) != pdf.size() || !file.flush())
+        return {};
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), file.fileName(),
+                                                  QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(60000) || pdftotext.exitStatus() != QProcess::NormalExit
+        || pdftotext.exitCode() != 0)
+        return {};
+    QStringList pages = QString::fromUtf8(pdftotext.readAllStandardOutput()).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast(); // after the last page's form feed
     return pages;
 }
 

@@ -360,6 +360,7 @@ struct Report::Private
     qreal footerHeight = 0;
     qreal bodyHeight = 0;
     int pages = 0;
+    QSet<int> continuedPages; // whose end cuts a row taller than a page
 
     QString render(Mustache& part, int page) const
     {
@@ -476,6 +477,26 @@ struct Report::Private
         return std::nullopt;
     }
 
+    // Pages whose end cuts a table row taller than a page (at any depth): the row goes on at the
+    // top of the next page, and the page says so at its foot.
+    void collectContinued(const QList<QTextFrame*>& frames, QSet<int>& pages) const
+    {
+        for (QTextFrame* frame : frames) {
+            auto* table = qobject_cast<QTextTable*>(frame);
+            if (table) {
+                for (int row = table->format().headerRowCount(); row < table->rows(); ++row) {
+                    const auto extent = rowExtent(table, row);
+                    if (!extent || extent->second - extent->first < bodyHeight * 0.9)
+                        continue;
+                    const int last = pageAt(extent->second - 0.6);
+                    for (int page = pageAt(extent->first - 0.4); page < last; ++page)
+                        pages.insert(page);
+                }
+            }
+            collectContinued(frame->childFrames(), pages);
+        }
+    }
+
     // Moves a row that a page end would split to the next page whole, below the repeated header:
     // the row above it (or the space above the table, for its first row) grows by the distance
     // from the row's top to the page's end. Returns false when no row was split, or when a row
@@ -559,8 +580,11 @@ struct Report::Private
                     && pageOf(block) != pageOf(next))
                     orphan = index;
             }
-            if (orphan < 0)
+            if (orphan < 0) {
+                continuedPages.clear();
+                collectContinued(body->rootFrame()->childFrames(), continuedPages);
                 return;
+            }
             moved << orphan;
         }
     }
@@ -805,6 +829,18 @@ void Report::paint(QPdfWriter& writer) const
         painter.translate(0, d->headerHeight - top);
         d->body->drawContents(&painter, QRectF(0, top, d->width, d->bodyHeight));
         painter.restore();
+        if (d->continuedPages.contains(page)) {
+            // In the gap below the content: the row cut here goes on overleaf.
+            QFont font(reportFontFamily());
+            font.setPixelSize(qRound(8 * layoutDpi / 72.0)); // 8 pt in layout units
+            font.setItalic(true);
+            painter.save();
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            const QRectF gap(0, d->headerHeight + d->bodyHeight, d->width, mm(sectionGapMm));
+            painter.drawText(gap, Qt::AlignRight | Qt::AlignVCenter, u"Fortsetzung auf der nächsten Seite"_s);
+            painter.restore();
+        }
     }
 }
 

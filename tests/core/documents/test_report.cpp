@@ -102,6 +102,7 @@ class TestReport : public QObject
     void picturesFitThePage();
     void rowsStayWhole_data();
     void rowsStayWhole();
+    void rowTallerThanAPageIsContinued();
     void shippedTemplates_data();
     void shippedTemplates();
     void readmeExample();
@@ -578,6 +579,34 @@ void TestReport::rowsStayWhole()
     }
 }
 
+// A row taller than a page is the one row that may be split: each page it leaves says at its foot
+// that it goes on; a page that ends between rows does not.
+void TestReport::rowTallerThanAPageIsContinued()
+{
+    QString lines;
+    for (int i = 1; i <= 110; ++i)
+        lines += u"Zeile%1<br/>"_s.arg(i);
+    QString rows;
+    for (int i = 1; i <= 60; ++i)
+        rows += u"<tr><td>Hund%1</td><td>kurz</td></tr>"_s.arg(i);
+    Report report;
+    report.loadFromText(head + u"<!-- Inhalt -->\n<table border=\"1\"><thead><tr><th>Hund</th><th>Bemerkung</th></tr></thead>"
+                               u"<tr><td>Nero</td><td>%1</td></tr>%2</table>"_s.arg(lines, rows),
+                        u"t"_s);
+    QVERIFY2(report.prepare(), qPrintable(report.errorText()));
+    const QByteArray pdf = report.pdfData();
+    keepPdf(u"hohe_Zeile"_s, pdf);
+    const QStringList pages = pdfPages(pdf);
+    QVERIFY2(pages.size() >= 4, qPrintable(QString::number(pages.size())));
+    const QString mark = u"Fortsetzung auf der nächsten Seite"_s;
+    int tallEnds = 0;
+    while (tallEnds < pages.size() && !pages[tallEnds].contains(u"Zeile110"_s))
+        ++tallEnds;
+    QVERIFY2(tallEnds >= 2 && tallEnds < pages.size(), qPrintable(pages.join(u"\n----\n"_s).right(3000))); // the tall row fills more than two pages
+    for (int p = 0; p < pages.size(); ++p)
+        QVERIFY2(pages[p].contains(mark) == (p < tallEnds), qPrintable(u"page %1: %2"_s.arg(p + 1).arg(pages[p])));
+}
+
 void TestReport::shippedTemplates_data()
 {
     QTest::addColumn<QString>("file");
@@ -718,8 +747,8 @@ void TestReport::paymentCodeOnInvitation()
     const QString page = pdfFilePages(pdf).value(0);
     QVERIFY(page.contains(u"IBAN "_s + ibanBlocks(iban)));
     const QString purpose = qenta::payment::paymentPurpose(qenta::payment::girocodeInputFromExam(exam));
-    // The line may wrap in its column (a break after a hyphen reads as U+FFFE).
-    const QString printed = QString(page).replace(QChar(0xfffe), u'-').simplified();
+    // The line may wrap in its column, also after a hyphen.
+    const QString printed = QString(page).replace(u"-\n"_s, u"-"_s).simplified();
     QVERIFY2(printed.contains(u"Verwendungszweck: "_s + purpose + u" Bitte den Namen des Hundes anfügen."_s),
              qPrintable(purpose + u" | "_s + printed.section(u"Verwendungszweck"_s, 1).left(120)));
 
