@@ -151,7 +151,8 @@ def invitation(kind):
 def table(heads, cells, widths=None, source="frDBDataSet2"):
     widths = widths or [None] * len(heads)
     ths = "".join('<th align="left"' + (f' width="{w}"' if w else "") + f">{h}</th>" for h, w in zip(heads, widths))
-    tds = "".join(('<td style="white-space: nowrap;">' if i == 0 or "zbnr" in c or "wtag" in c or "meldegeld" in c
+    # Numbers, stud book numbers and dates never wrap; fees wrap only when longer than usual.
+    tds = "".join(('<td style="white-space: nowrap;">' if i == 0 or "zbnr" in c or "wtag" in c
                    else "<td>") + c + "</td>"
                   for i, c in enumerate(cells))
     return f"""\
@@ -187,11 +188,11 @@ def overview(kind):
     if kind == "exam":
         heads = ["Nr.", "Hund", "ZB-Nr.", "Wurftag", "Eigentümer", "Führer", "Meldegeld"]
         cells = ["{{reihenfolge}}", "{{name}}", dash("zbnr"), dash("wtag"), OWNER, dash("fuehrer"), FEE]
-        widths = ["5%", "24%", "14%", "10%", "17%", "15%", "15%"]
+        widths = ["5%", "21%", "14%", "10%", "16%", "16%", "18%"]
     else:  # WT and ZS: the dog's sex matters for the groups
         heads = ["Nr.", "Hund", "ZB-Nr.", "Wurftag", "R/H", "Eigentümer", "Führer", "Meldegeld"]
         cells = ["{{reihenfolge}}", "{{name}}", dash("zbnr"), dash("wtag"), dash("rh"), OWNER, dash("fuehrer"), FEE]
-        widths = ["5%", "21%", "14%", "10%", "5%", "16%", "14%", "15%"]
+        widths = ["5%", "19%", "14%", "10%", "5%", "15%", "14%", "18%"]
     return f"""\
 {title_block("Aufstellung der Meldungen")}
 <p class="abschnitt">Meldungen in der Reihenfolge der Prüfung</p>

@@ -361,6 +361,7 @@ struct Report::Private
     qreal bodyHeight = 0;
     int pages = 0;
     QSet<int> continuedPages; // whose end cuts a row taller than a page
+    int dirtyFrom = 0;        // of the last row move: where the layout must be redone
 
     QString render(Mustache& part, int page) const
     {
@@ -510,6 +511,10 @@ struct Report::Private
             return false;
         movedRows.insert(*split);
         auto [table, row] = *split;
+        QTextFrame* outermost = table;
+        while (outermost->parentFrame() && outermost->parentFrame() != body->rootFrame())
+            outermost = outermost->parentFrame();
+        dirtyFrom = std::max(0, outermost->firstPosition() - 2);
         const QTextTableFormat tableFormat = table->format();
         // The row's top then lies past the page's end (its lines lie below its padding and border),
         // and the layout opens the next page for it.
@@ -566,8 +571,12 @@ struct Report::Private
             // A format changed in a laid-out table is not laid out again in full: each move lays
             // the whole content out afresh.
             QSet<std::pair<QTextTable*, int>> movedRows;
-            while (keepOneRowTogether(movedRows))
-                body->markContentsDirty(0, body->characterCount());
+            while (keepOneRowTogether(movedRows)) {
+                // Laid out again from the outermost table holding the change to the end: what
+                // stands before it keeps its place.
+                const int from = dirtyFrom;
+                body->markContentsDirty(from, body->characterCount() - from);
+            }
             int index = -1;
             int orphan = -1;
             for (QTextBlock block = body->begin(); block.isValid() && orphan < 0; block = block.next()) {
