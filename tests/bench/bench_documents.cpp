@@ -1,7 +1,7 @@
 // The documents of an exam with 60 entries and a map picture: invitation and overview together,
 // the EDV report, and opening the preview, each beside a bare baseline measured in the same run
 // (the same filled HTML laid out by one QTextDocument and printed straight to a QPdfWriter, or the
-// PDF loaded by QPdfDocument alone). Run: bench_documents (headless by default).
+// first page of the laid-out report drawn into an image alone). Run: bench_documents (headless by default).
 
 #include "documents/documentrules.h"
 #include "documents/report.h"
@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
-#include <QPdfDocument>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -150,32 +149,25 @@ int main(int argc, char* argv[])
     std::printf("  EDV report (%d pages): load %5.1f  fill+layout %5.1f  draw+write %5.1f ms\n", edv.pages, edv.load,
                 edv.prepare, edv.exportPdf);
 
-    // Preview of the invitation: the PDF shown in the preview window, first page drawn.
+    // Preview of the invitation: the laid-out pages shown in the preview window, first page drawn.
     Report report;
     report.loadFromFile(QStringLiteral(QENTA_REPORTS_DIR "/Einladung_JP.lrf"));
     report.setSources({examRecordSource(exam), entriesSource(entries)});
     report.prepare();
-    const QByteArray pdf = report.pdfData();
+    const qenta::documents::ReportPages pages = report.pages();
     const double preview = measure([&] {
-        qenta::ui::ReportPreview p(pdf, QStringLiteral("Einladung_JP"), true);
+        qenta::ui::ReportPreview p(pages, QStringLiteral("Einladung_JP"), true);
         p.show();
         p.grab(); // paints the visible page
     });
-    const double barePdf = measure([&] {
-        QBuffer buffer;
-        buffer.setData(pdf);
-        buffer.open(QIODevice::ReadOnly);
-        QPdfDocument doc;
-        doc.load(&buffer);
-        doc.render(0, QSize(794, 1123));
-    });
+    const double barePage = measure([&] { (void)pages.render(0, 1.0); });
     const double pdfBytes = measure([&] {
         report.prepare();
         (void)report.pdfData();
     });
     std::printf(
-        "preview opening (window, first page) %5.1f ms   (bare QPdfDocument load + one page render: %6.1f ms)\n",
-        preview, barePdf);
+        "preview opening (window, first page) %5.1f ms   (bare: one page of the laid-out report drawn: %6.1f ms)\n",
+        preview, barePage);
     std::printf("  preparing the invitation again and making its PDF in memory: %5.1f ms\n", pdfBytes);
     return 0;
 }

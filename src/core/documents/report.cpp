@@ -12,7 +12,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QPainter>
-#include <QPdfWriter>
+#include <QPageLayout>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
@@ -40,7 +40,6 @@ using Mustache = kainjow::mustache::mustache;
 // means what it means in a browser (1/96 inch) and a PDF comes out the same on every machine; the
 // pages are then drawn scaled onto the PDF at its own resolution.
 constexpr int layoutDpi = 96;
-constexpr int pdfDpi = 300;
 constexpr qreal sectionGapMm = 4.0; // between page header, content and page footer
 
 qreal mm(qreal millimetres)
@@ -810,47 +809,51 @@ QList<ReportHeading> Report::headings() const
     return found;
 }
 
-void Report::paint(QPdfWriter& writer) const
+void Report::paintPage(QPainter& painter, int page) const
 {
-    writer.setResolution(pdfDpi);
-    writer.setPageLayout(a4Layout());
-    writer.setCreator(u"QENTA-Prüfungen"_s);
-    writer.setTitle(QFileInfo(d->name).completeBaseName());
-    QPainter painter(&writer);
-    painter.scale(qreal(pdfDpi) / layoutDpi, qreal(pdfDpi) / layoutDpi);
-    for (int page = 1; page <= d->pages; ++page) {
-        if (page > 1)
-            writer.newPage();
-        Mustache* header = page == 1 && d->firstHeader ? d->firstHeader.get() : d->header.get();
-        if (header) {
-            const auto doc = d->newDocument(d->render(*header, page), d->width);
-            doc->drawContents(&painter);
-        }
-        if (d->footer) {
-            const auto doc = d->newDocument(d->render(*d->footer, page), d->width);
-            painter.save();
-            painter.translate(0, d->height - doc->size().height());
-            doc->drawContents(&painter);
-            painter.restore();
-        }
-        const qreal top = (page - 1) * d->bodyHeight;
-        painter.save();
-        painter.translate(0, d->headerHeight - top);
-        d->body->drawContents(&painter, QRectF(0, top, d->width, d->bodyHeight));
-        painter.restore();
-        if (d->continuedPages.contains(page)) {
-            // In the gap below the content: the row cut here goes on overleaf.
-            QFont font(reportFontFamily());
-            font.setPixelSize(qRound(8 * layoutDpi / 72.0)); // 8 pt in layout units
-            font.setItalic(true);
-            painter.save();
-            painter.setFont(font);
-            painter.setPen(Qt::black);
-            const QRectF gap(0, d->headerHeight + d->bodyHeight, d->width, mm(sectionGapMm));
-            painter.drawText(gap, Qt::AlignRight | Qt::AlignVCenter, u"Fortsetzung auf der nächsten Seite"_s);
-            painter.restore();
-        }
+    Mustache* header = page == 1 && d->firstHeader ? d->firstHeader.get() : d->header.get();
+    if (header) {
+        const auto doc = d->newDocument(d->render(*header, page), d->width);
+        doc->drawContents(&painter);
     }
+    if (d->footer) {
+        const auto doc = d->newDocument(d->render(*d->footer, page), d->width);
+        painter.save();
+        painter.translate(0, d->height - doc->size().height());
+        doc->drawContents(&painter);
+        painter.restore();
+    }
+    const qreal top = (page - 1) * d->bodyHeight;
+    painter.save();
+    painter.translate(0, d->headerHeight - top);
+    d->body->drawContents(&painter, QRectF(0, top, d->width, d->bodyHeight));
+    painter.restore();
+    if (d->continuedPages.contains(page)) {
+        // In the gap below the content: the row cut here goes on overleaf.
+        QFont font(reportFontFamily());
+        font.setPixelSize(qRound(8 * layoutDpi / 72.0)); // 8 pt in layout units
+        font.setItalic(true);
+        painter.save();
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        const QRectF gap(0, d->headerHeight + d->bodyHeight, d->width, mm(sectionGapMm));
+        painter.drawText(gap, Qt::AlignRight | Qt::AlignVCenter, u"Fortsetzung auf der nächsten Seite"_s);
+        painter.restore();
+    }
+}
+
+ReportPages Report::pages() const
+{
+    static_assert(layoutDpi == ReportPages::dpi);
+    if (!d->prepared)
+        return {};
+    const QPointF margin = a4Layout().paintRect(QPageLayout::Inch).topLeft() * layoutDpi;
+    return ReportPages(d->pages, [this, margin](QPainter& painter, int page) {
+        painter.save();
+        painter.translate(margin);
+        paintPage(painter, page + 1);
+        painter.restore();
+    });
 }
 
 void Report::exportPdf(const QString& path) const
@@ -864,26 +867,16 @@ void Report::exportPdf(const QString& path) const
     };
     if (!file.open(QIODevice::WriteOnly))
         throw fail();
-    {
-        QPdfWriter writer(&file);
-        paint(writer);
-    }
+    pages().writePdf(&file, QFileInfo(d->name).completeBaseName(), false);
     if (!file.commit())
         throw fail();
 }
 
 QByteArray Report::pdfData() const
 {
-    QByteArray bytes;
     if (!d->prepared)
-        return bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        paint(writer);
-    }
-    return bytes;
+        return {};
+    return pages().pdf(QFileInfo(d->name).completeBaseName(), false);
 }
 
 QString reportFontFamily()

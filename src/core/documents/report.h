@@ -7,10 +7,12 @@
 #include <QString>
 #include <QVariant>
 
+#include "documents/reportpages.h"
+
 #include <functional>
 #include <memory>
 
-class QPdfWriter;
+class QPainter;
 
 namespace qenta::documents {
 
@@ -89,12 +91,16 @@ class Report final
     // file-creation error (folder missing, file not writable or held by another program); the
     // earlier file then stays as it was.
     void exportPdf(const QString& path) const;
-    // The prepared pages as PDF bytes (for the preview).
+    // The prepared pages as PDF bytes.
     QByteArray pdfData() const;
+    // The prepared pages as the PDF, the preview and the print draw them; valid while this report
+    // lives and is not prepared again.
+    ReportPages pages() const;
 
   private:
     struct Private;
-    void paint(QPdfWriter& writer) const;
+    // Draws page (1-based) into the page's printable area, in layout units (1/96 inch).
+    void paintPage(QPainter& painter, int page) const;
     std::unique_ptr<Private> d;
 };
 

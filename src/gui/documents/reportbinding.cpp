@@ -62,7 +62,7 @@ void showReport(QWidget* parent, documents::Report& report, bool fileButtons)
         Prompts::error(parent, report.errorText());
         return;
     }
-    ReportPreview preview(report.pdfData(), QFileInfo(report.fileName()).completeBaseName(), fileButtons, parent);
+    ReportPreview preview(report.pages(), QFileInfo(report.fileName()).completeBaseName(), fileButtons, parent);
     preview.exec();
 }
 

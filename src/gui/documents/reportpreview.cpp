@@ -3,25 +3,29 @@
 #include "app/appcontext.h"
 #include "common/guarded.h"
 #include "common/prompts.h"
+#include "common/shell.h"
 
-#include <QBuffer>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QPdfDocument>
-#include <QPdfPageNavigator>
-#include <QPdfView>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+using qenta::documents::ReportPages;
 
 namespace qenta::ui {
 
@@ -35,22 +39,102 @@ std::function<bool(QPrinter&)>& printerSetup()
 
 const auto pdfFilter = u"PDF-Dateien|*.pdf"_s;
 
+constexpr qreal minZoom = 0.25;
+constexpr qreal maxZoom = 4.0;
+
 } // namespace
 
-ReportPreview::ReportPreview(const QByteArray& pdf, const QString& title, bool fileButtons, QWidget* parent)
+// The pages one below the other on a grey ground, drawn at the zoom from the recorded pages; the
+// marked hit of a search in yellow.
+class PreviewPages final : public QWidget
+{
+  public:
+    static constexpr int gap = 12;
+
+    explicit PreviewPages(QWidget* parent) : QWidget(parent) { setObjectName(u"PreviewPages"_s); }
+
+    const ReportPages* pages = nullptr;
+    int hitPage = -1;
+    QRectF hitBox;
+
+    qreal scale() const { return m_scale; }
+    void setScale(qreal scale)
+    {
+        m_scale = std::clamp(scale, minZoom, maxZoom);
+        m_images.clear();
+        const QSize page = pageSize();
+        resize(page.width() + 2 * gap, gap + int(pages ? pages->count() : 0) * (page.height() + gap));
+        update();
+    }
+    void reset()
+    {
+        m_images.clear();
+        setScale(m_scale);
+    }
+    QSize pageSize() const { return (ReportPages::pageSize() * m_scale).toSize(); }
+    int pageTop(int page) const { return gap + page * (pageSize().height() + gap); }
+    int pageAt(int y) const
+    {
+        const int count = pages ? pages->count() : 0;
+        return std::clamp(y / (pageSize().height() + gap), 0, std::max(0, count - 1));
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), palette().dark());
+        if (!pages)
+            return;
+        const QSize size = pageSize();
+        for (int page = pageAt(event->rect().top()); page < pages->count(); ++page) {
+            const QRect area(QPoint(gap, pageTop(page)), size);
+            if (area.top() > event->rect().bottom())
+                break;
+            painter.drawImage(area.topLeft(), image(page));
+            if (page == hitPage)
+                painter.fillRect(QRectF(area.topLeft() + hitBox.topLeft() * m_scale, hitBox.size() * m_scale),
+                                 QColor(255, 200, 0, 110));
+        }
+    }
+
+  private:
+    // A page drawn at the zoom and the screen's pixel ratio; the last few are kept.
+    const QImage& image(int page)
+    {
+        auto it = m_images.find(page);
+        if (it == m_images.end()) {
+            if (m_images.size() >= 6)
+                m_images.clear();
+            const qreal ratio = devicePixelRatioF();
+            QImage drawn = pages->render(page, m_scale * ratio);
+            drawn.setDevicePixelRatio(ratio);
+            it = m_images.insert(page, drawn);
+        }
+        return it.value();
+    }
+
+    qreal m_scale = 1;
+    QHash<int, QImage> m_images;
+};
+
+ReportPreview::ReportPreview(const ReportPages& pages, const QString& title, bool fileButtons, QWidget* parent)
     : QDialog(parent), m_title(title), m_fileButtons(fileButtons)
 {
     setObjectName(u"ReportPreview"_s);
     setWindowTitle(u"Druckvorschau – "_s + title);
     setModal(true);
 
-    m_document = new QPdfDocument(this);
-    m_view = new QPdfView(this);
-    m_view->setObjectName(u"PreviewView"_s);
-    m_view->setDocument(m_document);
-    m_view->setPageMode(QPdfView::PageMode::MultiPage);
-    m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-    m_view->setPageSpacing(12);
+    m_view = new PreviewPages(this);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(u"PreviewView"_s);
+    m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); // page width stays put
+    m_scroll->setBackgroundRole(QPalette::Dark);
+    m_scroll->setWidget(m_view);
+    m_scroll->viewport()->installEventFilter(this);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int value) { m_current = m_view->pageAt(value + PreviewPages::gap); });
 
     auto* bar = new QHBoxLayout;
     const auto button = [&](const char* name, const QString& caption, void (ReportPreview::*action)()) {
@@ -94,61 +178,90 @@ ReportPreview::ReportPreview(const QByteArray& pdf, const QString& title, bool f
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
-    layout->addWidget(m_view, 1);
+    layout->addWidget(m_scroll, 1);
 
     // A4 pages at a readable size: most of the screen's height.
     const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
     resize(qMin(screen.width() - 40, 1000), screen.height() - 60);
 
-    showPdf(pdf);
+    showPages(pages);
 }
 
 ReportPreview::~ReportPreview() = default;
 
-bool ReportPreview::showPdf(const QByteArray& pdf)
+void ReportPreview::showPages(const ReportPages& pages)
 {
-    auto* buffer = new QBuffer(this);
-    buffer->setData(pdf);
-    buffer->open(QIODevice::ReadOnly);
-    m_document->close();
-    m_document->load(buffer);
-    if (m_document->status() != QPdfDocument::Status::Ready) {
-        delete buffer;
-        if (m_buffer) { // the earlier document stays shown
-            m_buffer->seek(0);
-            m_document->load(m_buffer);
-        }
-        return false;
-    }
-    delete m_buffer;
-    m_buffer = buffer;
-    m_pdf = pdf;
-    m_view->pageNavigator()->jump(0, {}, m_view->pageNavigator()->currentZoom());
-    return true;
+    m_pages = pages;
+    m_view->pages = &m_pages;
+    m_view->hitPage = m_hitPage = m_hitPiece = -1;
+    m_findResult->clear();
+    m_view->reset();
+    if (m_fit)
+        fitWidth();
+    goToPage(0);
+}
+
+bool ReportPreview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize && m_fit)
+        fitWidth();
+    return QDialog::eventFilter(watched, event);
+}
+
+void ReportPreview::goToPage(int page)
+{
+    m_scroll->verticalScrollBar()->setValue(m_view->pageTop(page) - PreviewPages::gap);
+    m_current = page; // also when the view is too short to bring the page to its top
 }
 
 int ReportPreview::currentPage() const
 {
-    return m_view->pageNavigator()->currentPage();
+    return m_current;
+}
+
+qreal ReportPreview::zoomFactor() const
+{
+    return m_view->scale();
+}
+
+bool ReportPreview::fitsWidth() const
+{
+    return m_fit;
+}
+
+int ReportPreview::hitPage() const
+{
+    return m_view->hitPage;
+}
+
+QRectF ReportPreview::hitBox() const
+{
+    return m_view->hitBox;
 }
 
 void ReportPreview::zoomIn()
 {
-    const qreal factor = m_view->zoomFactor();
-    m_view->setZoomMode(QPdfView::ZoomMode::Custom);
-    m_view->setZoomFactor(qMin(factor * 1.25, 4.0));
+    const int page = m_current;
+    m_fit = false;
+    m_view->setScale(m_view->scale() * 1.25);
+    goToPage(page);
 }
 
 void ReportPreview::zoomOut()
 {
-    const qreal factor = m_view->zoomFactor();
-    m_view->setZoomMode(QPdfView::ZoomMode::Custom);
-    m_view->setZoomFactor(qMax(factor / 1.25, 0.25));
+    const int page = m_current;
+    m_fit = false;
+    m_view->setScale(m_view->scale() / 1.25);
+    goToPage(page);
 }
 
 void ReportPreview::fitWidth()
 {
-    m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    const int page = m_current;
+    m_fit = true;
+    const int room = m_scroll->viewport()->width() - 2 * PreviewPages::gap;
+    m_view->setScale(room / ReportPages::pageSize().width());
+    goToPage(page);
 }
 
 void ReportPreview::loadFile()
@@ -161,12 +274,24 @@ void ReportPreview::loadFile()
         Prompts::error(this, u"Die Datei „%1“ kann nicht geöffnet werden: %2"_s.arg(path, file.errorString()));
         return;
     }
-    if (!showPdf(file.readAll())) {
-        Prompts::error(this, u"Die Datei „%1“ ist keine lesbare PDF-Datei."_s.arg(path));
+    const QByteArray bytes = file.readAll();
+    const auto pages = ReportPages::fromPdf(bytes);
+    if (!pages) {
+        if (!bytes.startsWith("%PDF-")) {
+            Prompts::error(this, u"Die Datei „%1“ ist keine lesbare PDF-Datei."_s.arg(path));
+        } else if (bytes.contains("QENTA-Seiten")) {
+            Prompts::error(this, u"Die Datei „%1“ ist beschädigt: die Seiten des Berichts darin können nicht "
+                                 u"gelesen werden."_s.arg(path));
+        } else {
+            // A PDF file the preview did not save holds no pages it can draw: the system's PDF
+            // viewer shows it.
+            openWithShell(QUrl::fromLocalFile(path));
+        }
         return;
     }
     m_title = QFileInfo(path).completeBaseName();
     setWindowTitle(u"Druckvorschau – "_s + m_title);
+    showPages(*pages);
 }
 
 void ReportPreview::saveFile()
@@ -176,8 +301,9 @@ void ReportPreview::saveFile()
                                                u"pdf"_s);
     if (path.isEmpty())
         return;
+    const QByteArray pdf = m_pages.pdf(m_title, true);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(m_pdf) != m_pdf.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
         Prompts::error(this, u"Die PDF-Datei „%1“ kann nicht erstellt werden: %2"_s.arg(path, file.errorString()));
 }
 
@@ -185,18 +311,18 @@ void ReportPreview::print()
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(m_title);
-    printer.setFromTo(1, m_document->pageCount());
+    printer.setFromTo(1, m_pages.count());
     if (printerSetup()) {
         if (!printerSetup()(printer))
             return;
     } else {
         QPrintDialog dialog(&printer, this);
-        dialog.setMinMax(1, m_document->pageCount());
+        dialog.setMinMax(1, m_pages.count());
         if (dialog.exec() != QDialog::Accepted)
             return;
     }
     int from = 1;
-    int to = m_document->pageCount();
+    int to = m_pages.count();
     if (printer.printRange() == QPrinter::PageRange) {
         from = qMax(1, printer.fromPage());
         to = qMin(to, printer.toPage());
@@ -210,11 +336,11 @@ void ReportPreview::print()
     for (int page = from - 1; page < to; ++page) {
         if (page > from - 1)
             printer.newPage();
-        // Pages are rendered at 300 dpi at most (sharp print, bounded memory) and drawn page-sized.
-        const QSizeF points = m_document->pagePointSize(page);
+        // Pages are drawn at 300 dpi at most (sharp print, bounded memory) and placed page-sized.
         const qreal dpi = qMin(printer.resolution(), 300);
-        const QImage image = m_document->render(page, (points * dpi / 72.0).toSize());
-        painter.drawImage(QRectF(QPointF(0, 0), points * printer.resolution() / 72.0), image);
+        const QImage image = m_pages.render(page, dpi / ReportPages::dpi);
+        painter.drawImage(QRectF(QPointF(0, 0), ReportPages::pageSize() * printer.resolution() / ReportPages::dpi),
+                          image);
     }
     painter.end();
 }
@@ -222,18 +348,30 @@ void ReportPreview::print()
 bool ReportPreview::find(const QString& text)
 {
     m_findResult->clear();
-    if (text.isEmpty())
+    if (text.isEmpty() || m_pages.isEmpty())
         return false;
-    const int pages = m_document->pageCount();
-    const int start = currentPage();
-    for (int i = 1; i <= pages; ++i) {
-        const int page = (start + i) % pages;
-        if (m_document->getAllText(page).text().contains(text, Qt::CaseInsensitive)) {
-            m_view->pageNavigator()->jump(page, {}, m_view->pageNavigator()->currentZoom());
+    // From the piece after the marked hit, or from the start of the current page; once round.
+    int page = m_hitPage >= 0 ? m_hitPage : m_current;
+    int piece = m_hitPage >= 0 ? m_hitPiece + 1 : 0;
+    for (int round = 0; round <= m_pages.count(); ++round) {
+        const QList<documents::PageText> pieces = m_pages.texts(page);
+        for (; piece < pieces.size(); ++piece) {
+            if (!pieces.at(piece).text.contains(text, Qt::CaseInsensitive))
+                continue;
+            m_hitPage = page;
+            m_hitPiece = piece;
+            m_view->hitPage = page;
+            m_view->hitBox = pieces.at(piece).box;
+            m_view->update();
+            goToPage(page);
             m_findResult->setText(u"Seite %1"_s.arg(page + 1));
             return true;
         }
+        page = (page + 1) % m_pages.count();
+        piece = 0;
     }
+    m_view->hitPage = m_hitPage = m_hitPiece = -1;
+    m_view->update();
     m_findResult->setText(u"nicht gefunden"_s);
     return false;
 }
@@ -243,12 +381,13 @@ void ReportPreview::help()
     Prompts::information(
         this, u"Druckvorschau\n\n"
               "Verkleinern, Vergrößern, Seitenbreite: Größe der Seitenansicht.\n"_s +
-                  (m_fileButtons ? u"Öffnen …: eine andere PDF-Datei in der Vorschau zeigen.\n"
-                                   "Speichern …: das gezeigte Dokument als PDF-Datei speichern.\n"_s
+                  (m_fileButtons ? u"Öffnen …: einen mit „Speichern …“ gespeicherten Bericht in der Vorschau zeigen; "
+                                   "andere PDF-Dateien zeigt das PDF-Programm des Systems.\n"
+                                   "Speichern …: den gezeigten Bericht als PDF-Datei speichern.\n"_s
                                  : QString()) +
-                  u"Drucken …: das gezeigte Dokument auf einem Drucker ausgeben.\n"
-                  "Suchen: Text eingeben und Eingabe oder „Weitersuchen“ drücken; die nächste Seite mit dem Text wird "
-                  "gezeigt.\n"
+                  u"Drucken …: den gezeigten Bericht auf einem Drucker ausgeben.\n"
+                  "Suchen: Text eingeben und Eingabe oder „Weitersuchen“ drücken; die nächste Stelle mit dem Text "
+                  "wird gezeigt und gelb markiert.\n"
                   "Schließen: die Vorschau beenden."_s);
 }
 

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPdfDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -55,6 +54,19 @@ QStringList renderedPages(const QString& pdf, int dpi, const QString& folder, co
     for (const QString& name : names)
         pages << folder + u'/' + name;
     return pages;
+}
+
+// Share of the pixels of two pictures of one size that differ clearly (1 when the sizes differ):
+// text drawn again from a recording may move by a fraction of a pixel.
+double differingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1;
+    qint64 differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += qAbs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 96;
+    return double(differing) / (qint64(a.width()) * a.height());
 }
 
 // With QENTA_KEEP_PDF=<folder>, a test keeps its PDF there for a look at the pages.
@@ -110,6 +122,7 @@ class TestReport : public QObject
     void fillingIsBounded_data();
     void fillingIsBounded();
     void paymentCodeOnInvitation();
+    void pagesComeBackFromTheirPdf();
 };
 
 void TestReport::initTestCase()
@@ -273,19 +286,14 @@ void TestReport::pictureHookByObjectName()
         });
         if (!report.prepare())
             return -1;
-        QBuffer buffer;
         const QByteArray pdf = report.pdfData();
-        buffer.setData(pdf);
-        buffer.open(QIODevice::ReadOnly);
-        QPdfDocument doc;
-        doc.load(&buffer);
-        if (doc.pageCount() != 1)
+        if (pdfPages(pdf).size() != 1)
             return -2;
-        const QImage page = doc.render(0, QSize(595, 842));
+        const QImage page = testsupport::pdfPageImage(pdf, 1, 72);
         int red = 0;
         for (int y = 0; y < page.height(); ++y)
             for (int x = 0; x < page.width(); ++x)
-                if (qAlpha(page.pixel(x, y)) > 0 && qRed(page.pixel(x, y)) > 200 && qGreen(page.pixel(x, y)) < 60)
+                if (qRed(page.pixel(x, y)) > 200 && qGreen(page.pixel(x, y)) < 60)
                     ++red; // the red marker of the sample map
         return red;
     };
@@ -797,6 +805,42 @@ void TestReport::fillingIsBounded()
     report.loadFromText(head + u"<!-- Inhalt -->\n{{#frDBDataSet2}}<p>{{name}} {{zbnr}}</p>{{/frDBDataSet2}}"_s, u"t"_s);
     report.setSources({entriesSource(sampledata::entries(600))});
     QVERIFY2(report.prepare(), qPrintable(report.errorText()));
+}
+
+// The pages embedded in a PDF come back as they were drawn; a PDF without them or a cut-off one
+// gives none. With or without them the file reads the same in a PDF viewer.
+void TestReport::pagesComeBackFromTheirPdf()
+{
+    const ReportRow exam = sampledata::exam(u"JP"_s);
+    Report report;
+    report.loadFromFile(QStringLiteral(QENTA_REPORTS_DIR "/") + invitationTemplate(u"JP"_s).mid(8));
+    report.setSources({examRecordSource(exam), entriesSource(sampledata::entries(60))});
+    report.setPictureHook([&](const QString& name) { return examPicture(name, exam); });
+    QVERIFY2(report.prepare(), qPrintable(report.errorText()));
+    QVERIFY(report.pageCount() > 1);
+    const qenta::documents::ReportPages pages = report.pages();
+    QCOMPARE(pages.count(), report.pageCount());
+    QVERIFY(pages.text(0).contains(u"Einladung"_s));
+
+    const QByteArray embedded = pages.pdf(u"Einladung"_s, true);
+    const QByteArray plain = report.pdfData();
+    QCOMPARE(pdfPages(embedded), pdfPages(plain));
+    const auto back = qenta::documents::ReportPages::fromPdf(embedded);
+    QVERIFY(back);
+    QCOMPARE(back->count(), pages.count());
+    for (int page = 0; page < pages.count(); ++page) {
+        QCOMPARE(back->text(page), pages.text(page));
+        QVERIFY2(differingPixels(back->render(page, 1), pages.render(page, 1)) < 0.01,
+                 qPrintable(QString::number(differingPixels(back->render(page, 1), pages.render(page, 1)))));
+    }
+    // The pages read back make the same PDF.
+    QCOMPARE(pdfPages(back->pdf(u"x"_s, false)), pdfPages(plain));
+    QVERIFY(differingPixels(testsupport::pdfPageImage(back->pdf(u"x"_s, false), 1, 96),
+                            testsupport::pdfPageImage(plain, 1, 96)) < 0.01);
+
+    QVERIFY(!qenta::documents::ReportPages::fromPdf(plain));
+    QVERIFY(!qenta::documents::ReportPages::fromPdf(embedded.left(embedded.size() / 2)));
+    QVERIFY(!qenta::documents::ReportPages::fromPdf(embedded.mid(1)));
 }
 
 QTEST_MAIN(TestReport)

@@ -16,8 +16,8 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QFile>
-#include <QPdfDocument>
-#include <QPdfView>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -42,11 +42,9 @@ QString pdfText(const QString& path)
 // 200 dpi; empty when there is none.
 QString qrCodeOnFirstPage(const QString& pdfPath)
 {
-    QPdfDocument doc;
-    doc.load(pdfPath);
     QTemporaryDir dir;
     const QString png = dir.filePath(u"seite.png"_s);
-    if (doc.pageCount() < 1 || !doc.render(0, QSize(1654, 2339)).save(png))
+    if (!testsupport::pdfFilePageImage(pdfPath, 1, 200).save(png))
         return {};
     QProcess zbar;
     zbar.start(QStandardPaths::findExecutable(u"zbarimg"_s), {u"-q"_s, u"--raw"_s, u"-Sbinary"_s, png});
@@ -167,9 +165,8 @@ void TestDocuments::invitationWritesBothFilesThenPreviews()
     QStringList shown;
     bool fileButtons = false;
     watcher.check = [&](ReportPreview* p) {
-        QCOMPARE(p->document()->status(), QPdfDocument::Status::Ready);
-        for (int i = 0; i < p->document()->pageCount(); ++i)
-            shown << p->document()->getAllText(i).text();
+        QVERIFY(!p->pages().isEmpty());
+        shown = testsupport::pdfPages(p->pages().pdf(u"Vorschau"_s, false));
         fileButtons = p->findChild<QPushButton*>(u"PreviewLoad"_s) && p->findChild<QPushButton*>(u"PreviewSave"_s);
         // Meanwhile nothing adapted the window yet.
         QVERIFY(host.child<QPushButton>("Button14")->isHidden());
@@ -386,8 +383,8 @@ void TestDocuments::judgeListAsListedUnderFilter()
     bool fileButtons = true;
     watcher.check = [&](ReportPreview* p) {
         text.clear();
-        for (int i = 0; i < p->document()->pageCount(); ++i)
-            text += p->document()->getAllText(i).text();
+        for (int i = 0; i < p->pages().count(); ++i)
+            text += p->pages().text(i);
         fileButtons = p->findChild<QPushButton*>(u"PreviewLoad"_s) || p->findChild<QPushButton*>(u"PreviewSave"_s);
     };
     QWidget parent;
@@ -427,40 +424,74 @@ void TestDocuments::previewSaveLoadPrintFind()
         u"Zweite Seite mit Gebiss</p><p style=\"page-break-before: always\">Dritte Seite</p>"_s,
         u"Probe.lrf"_s);
     QVERIFY(report.prepare());
-    const QByteArray pdf = report.pdfData();
-    ReportPreview preview(pdf, u"Probe"_s, true);
-    QCOMPARE(preview.document()->pageCount(), 3);
-    QCOMPARE(preview.view()->zoomMode(), QPdfView::ZoomMode::FitToWidth);
+    ReportPreview preview(report.pages(), u"Probe"_s, true);
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    QCOMPARE(preview.pages().count(), 3);
+    QVERIFY(preview.fitsWidth());
+    // At page width the page fills the view's width but for its margins.
+    const qreal fitted = preview.zoomFactor();
+    QVERIFY(qAbs(fitted * qenta::documents::ReportPages::pageSize().width() + 24 -
+                 preview.view()->viewport()->width()) < 2);
     preview.zoomIn();
-    QVERIFY(preview.view()->zoomMode() == QPdfView::ZoomMode::Custom);
+    QVERIFY(!preview.fitsWidth());
+    QVERIFY(qFuzzyCompare(preview.zoomFactor(), fitted * 1.25));
+    preview.fitWidth();
+    QVERIFY(qFuzzyCompare(preview.zoomFactor(), fitted));
 
-    // Find goes to the next page holding the text.
+    // Find goes to the next page holding the text and marks the hit there in yellow.
     QVERIFY(preview.find(u"gebiss"_s));
     QCOMPARE(preview.currentPage(), 1);
+    QCOMPARE(preview.hitPage(), 1);
+    const QRectF hit = preview.hitBox();
+    bool boxHoldsHit = false;
+    for (const auto& piece : preview.pages().texts(1))
+        boxHoldsHit = boxHoldsHit || (piece.box == hit && piece.text.contains(u"Gebiss"_s));
+    QVERIFY(boxHoldsHit);
+    QWidget* pagesWidget = preview.view()->widget();
+    const QImage shown = pagesWidget->grab().toImage();
+    const qreal scale = preview.zoomFactor();
+    const QRect marked = QRectF(QPointF(12, 12 + (pagesWidget->height() - 12) / 3) + hit.topLeft() * scale,
+                                hit.size() * scale)
+                             .toAlignedRect()
+                             .adjusted(1, 1, -1, -1);
+    int yellow = 0;
+    for (int y = marked.top(); y <= marked.bottom(); ++y)
+        for (int x = marked.left(); x <= marked.right(); ++x) {
+            const QColor c = shown.pixelColor(x * shown.width() / pagesWidget->width(),
+                                              y * shown.height() / pagesWidget->height());
+            yellow += c.red() > 200 && c.green() > 180 && c.blue() < 180;
+        }
+    QVERIFY2(yellow > marked.width() * marked.height() / 3, qPrintable(QString::number(yellow)));
     QVERIFY(!preview.find(u"nirgends"_s));
+    QCOMPARE(preview.hitPage(), -1);
 
-    // Save writes the shown document; load shows another file.
+    // Save writes the shown report as a PDF any viewer reads, the pages embedded.
     const QString saved = dir.filePath(u"gespeichert.pdf"_s);
-    const QString other = dir.filePath(u"anderes.pdf"_s);
+    const QString foreign = dir.filePath(u"anderes.pdf"_s);
+    const QString broken = dir.filePath(u"kaputt.pdf"_s);
     {
         qenta::documents::Report small;
         small.loadFromText(u"<!-- QENTA-Vorlage -->\n<!-- Inhalt -->\n<p>Ein anderes Dokument</p>"_s, u"x"_s);
         QVERIFY(small.prepare());
-        small.exportPdf(other);
+        small.exportPdf(foreign);
     }
+    QString answer;
     qenta::ui::Prompts::setHook([&](const qenta::ui::PromptRequest& r) {
         qenta::ui::PromptAnswer a;
         if (r.kind == qenta::ui::PromptRequest::Kind::SaveFile)
             a.path = saved;
         else if (r.kind == qenta::ui::PromptRequest::Kind::OpenFile)
-            a.path = other;
+            a.path = answer;
         return a;
     });
     preview.saveFile();
-    QFile file(saved);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), pdf);
-    file.close();
+    const QStringList savedPages = testsupport::pdfFilePages(saved);
+    QCOMPARE(savedPages.size(), 3);
+    QVERIFY(savedPages.at(1).contains(u"Zweite Seite mit Gebiss"_s));
+    QCOMPARE(testsupport::pdfFilePages(saved), testsupport::pdfPages(report.pdfData()));
+    QVERIFY(QString::fromUtf8(testsupport::popplerOutput(u"pdfinfo"_s, {saved})).contains(QRegularExpression(u"Pages: +3\n"_s)));
+    QVERIFY(testsupport::popplerOutput(u"pdfdetach"_s, {u"-list"_s, saved}).contains("QENTA-Seiten"));
 
     // Print: to a PDF printer instead of the system's dialog.
     const QString printed = dir.filePath(u"gedruckt.pdf"_s);
@@ -470,30 +501,75 @@ void TestDocuments::previewSaveLoadPrintFind()
         return true;
     });
     preview.print();
-    QFile out(printed);
-    QVERIFY(out.open(QIODevice::ReadOnly));
-    QBuffer buffer;
-    buffer.setData(out.readAll());
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument printedDoc;
-    printedDoc.load(&buffer);
-    QCOMPARE(printedDoc.pageCount(), 3);
-    QVERIFY(printedDoc.pagePointSize(0).width() > 590); // A4 pages
+    QCOMPARE(testsupport::pdfFilePages(printed).size(), 3);
+    QCOMPARE(testsupport::pdfFilePageImage(printed, 1, 72).width(), 595); // A4 pages
 
+    // A PDF made elsewhere goes to the system's PDF viewer; the shown report stays.
+    QList<QUrl> handedOver;
+    qenta::ui::setShellOpener([&](const QUrl& url) { handedOver << url; });
+    answer = foreign;
     preview.loadFile();
-    QCOMPARE(preview.document()->pageCount(), 1);
-    QVERIFY(preview.document()->getAllText(0).text().contains(u"Ein anderes Dokument"_s));
-    QVERIFY(preview.windowTitle().endsWith(u"anderes"_s));
+    QCOMPARE(handedOver, QList<QUrl>{QUrl::fromLocalFile(foreign)});
+    QCOMPARE(preview.pages().count(), 3);
+    QCOMPARE(errors(), QString());
 
-    // A file that is no PDF keeps the shown document and says so.
-    QFile bad(other);
-    QVERIFY(bad.open(QIODevice::WriteOnly));
-    bad.write("kein PDF");
-    bad.close();
-    qenta::ui::Prompts::clearLog();
-    preview.loadFile();
-    QVERIFY(errors().contains(u"keine lesbare PDF-Datei"_s));
-    QCOMPARE(preview.document()->pageCount(), 1);
+    // A report saved by the preview comes back with the same pages.
+    {
+        qenta::documents::Report small;
+        small.loadFromText(u"<!-- QENTA-Vorlage -->\n<!-- Inhalt -->\n<p>Ein anderes Dokument</p>"_s, u"x"_s);
+        QVERIFY(small.prepare());
+        ReportPreview other(small.pages(), u"anderes"_s, true);
+        qenta::ui::Prompts::setHook([&](const qenta::ui::PromptRequest& r) {
+            qenta::ui::PromptAnswer a;
+            if (r.kind == qenta::ui::PromptRequest::Kind::OpenFile)
+                a.path = saved;
+            return a;
+        });
+        other.loadFile();
+        QCOMPARE(errors(), QString());
+        QCOMPARE(other.pages().count(), 3);
+        for (int page = 0; page < 3; ++page)
+            QCOMPARE(other.pages().text(page), preview.pages().text(page));
+        QCOMPARE(testsupport::pdfPages(other.pages().pdf(u"x"_s, false)), testsupport::pdfPages(report.pdfData()));
+        QVERIFY(other.windowTitle().endsWith(u"gespeichert"_s));
+        QVERIFY(other.find(u"dritte"_s));
+        QCOMPARE(other.currentPage(), 2);
+    }
+    qenta::ui::Prompts::setHook([&](const qenta::ui::PromptRequest& r) {
+        qenta::ui::PromptAnswer a;
+        if (r.kind == qenta::ui::PromptRequest::Kind::OpenFile)
+            a.path = answer;
+        return a;
+    });
+
+    // A damaged file keeps the shown report and says so: the embedded pages spoilt, or no PDF.
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    const auto ref = QRegularExpression(u"/EF <</F (\\d+) 0 R"_s).match(QString::fromLatin1(bytes));
+    QVERIFY(ref.hasMatch());
+    const qsizetype stream = bytes.indexOf("stream", bytes.indexOf("\n" + ref.captured(1).toLatin1() + " 0 obj"));
+    QVERIFY(stream > 0);
+    for (qsizetype i = stream + 20; i < stream + 40; ++i)
+        bytes[i] = char(bytes.at(i) ^ 0x55);
+    QFile spoilt(broken);
+    QVERIFY(spoilt.open(QIODevice::WriteOnly));
+    spoilt.write(bytes);
+    spoilt.close();
+    QFile notPdf(foreign);
+    QVERIFY(notPdf.open(QIODevice::WriteOnly));
+    notPdf.write("kein PDF");
+    notPdf.close();
+    const std::pair<QString, QString> cases[] = {{broken, u"ist beschädigt"_s}, {foreign, u"keine lesbare PDF-Datei"_s}};
+    for (const auto& [path, message] : cases) {
+        qenta::ui::Prompts::clearLog();
+        answer = path;
+        preview.loadFile();
+        QVERIFY2(errors().contains(message), qPrintable(errors()));
+        QCOMPARE(preview.pages().count(), 3);
+    }
+    QCOMPARE(handedOver.size(), 1);
     qenta::ui::Prompts::clearHook();
 }
 
