@@ -61,7 +61,9 @@ void check(lxw_error error, const QString& path)
 
 void writeWorkbook(const QString& path, const ExportTable& table)
 {
-    const QByteArray name = QFile::encodeName(path);
+    // libxlsxwriter opens the file itself and takes the name as UTF-8 (on Windows it converts it to
+    // a wide name).
+    const QByteArray name = path.toUtf8();
     lxw_workbook* book = workbook_new(name.constData());
     if (!book)
         writeFailed(path, u"Die Arbeitsmappe kann nicht angelegt werden."_s);

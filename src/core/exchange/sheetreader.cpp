@@ -717,9 +717,11 @@ Sheet readOds(const QByteArray& data)
                         text = numberText(number);
                 }
                 if (text.isEmpty()) {
-                    pendingEmpty += repeat;
+                    // Saturated: only whether a later cell lies past the column limit matters.
+                    pendingEmpty = std::min<qint64>(pendingEmpty + std::min<qint64>(repeat, maxColumns + 1),
+                                                    maxColumns + 1);
                 } else {
-                    if (row.size() + pendingEmpty + repeat > maxColumns)
+                    if (repeat > maxColumns || row.size() + pendingEmpty + repeat > maxColumns)
                         tooManyColumns();
                     for (qint64 i = 0; i < pendingEmpty; ++i)
                         row << QString();
@@ -736,7 +738,7 @@ Sheet readOds(const QByteArray& data)
             } else if (tableDepth == 1 && name == u"table-row") {
                 // An empty row costs nothing however often it is repeated.
                 if (!isEmptyRow(row)) {
-                    if (rowRepeat * row.size() > maxCells)
+                    if (rowRepeat > maxCells / row.size())
                         tooManyCells();
                     sheet.addRow(std::move(row), rowRepeat);
                 }
