@@ -114,6 +114,8 @@ ImportDialog::ImportDialog(const exchange::Sheet& sheet, const QString& fileName
     m_model = new PreviewModel(this);
     m_ui->PreviewTable->setModel(m_model);
     m_ui->PreviewTable->horizontalHeader()->setDefaultSectionSize(140);
+    m_ui->PreviewTable->horizontalHeader()->resizeSection(0, 50);
+    m_ui->PreviewTable->horizontalHeader()->resizeSection(1, 320);
     m_ui->Splitter->setStretchFactor(1, 1);
 
     connect(m_ui->DuplicatesBox, &QCheckBox::toggled, this, &ImportDialog::updatePreview);
