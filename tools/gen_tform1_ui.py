@@ -713,7 +713,9 @@ def bottom_panel():
 # ---- main window -------------------------------------------------------------------------------
 
 MENUS = [
-    ("MenuItem1", "Datei", [("MenuItem10", "Einstellungen"), ("MenuItem2", "Beenden")]),
+    ("MenuItem1", "Datei", [("MenuItem10", "Einstellungen"), ("MenuItemImportEntries", "Meldungen importieren …"),
+                           ("MenuItemExportEntries", "Meldungen und Ergebnisse exportieren …"),
+                           ("MenuItem2", "Beenden")]),
     ("MenuItem6", "Stammdaten", [("MenuItem7", "Richter"), ("MenuItem8", "Hunde"), ("MenuItem9", "Meldestellen")]),
     ("MenuItem3", "Hilfe", [("MenuItem4", "Anleitung"), ("MenuItem5", "Info"), ("MenuItem11", "Update")]),
 ]

@@ -69,10 +69,12 @@ void TestSystemDocuments::manualHasEveryTopic()
     };
     for (const QString& chapter : chapters)
         QVERIFY2(m_manual.text.count(chapter) >= 2, qPrintable(chapter));
-    // The mail account's ports and the menu entries of the backup, as the program names them.
+    // The mail account's ports and the menu entries of the backup and of the entries exchange, as
+    // the program names them.
     for (const QString& text : {u"465"_s, u"587"_s, u"STARTTLS"_s, u"App-Passwort"_s,
                                 u"„Datensicherung erstellen …“"_s, u"„Datensicherung wiederherstellen …“"_s,
-                                u"„Karte übernehmen“"_s, u"„Auswahl“"_s, u"GiroCode"_s})
+                                u"„Karte übernehmen“"_s, u"„Auswahl“"_s, u"GiroCode"_s,
+                                u"„Meldungen importieren …“"_s, u"„Meldungen und Ergebnisse exportieren …“"_s})
         QVERIFY2(m_manual.text.contains(text), qPrintable(text));
     // The program's version and the filled table of contents; chapter 8 shows placeholders such
     // as {{Seite}} on purpose, the manual's own values must not be left as such.

@@ -7,6 +7,7 @@
 #include "data/fieldchecks.h"
 #include "documentscontroller.h"
 #include "entriescontroller.h"
+#include "exchangecontroller.h"
 #include "examcontroller.h"
 #include "helpmenu.h"
 #include "mailpagescontroller.h"
@@ -98,6 +99,7 @@ TForm1::TForm1(QWidget* parent)
                                                  m_zquery1, m_zquery3, m_panel0, m_panel1, this);
     m_documents = new qenta::ui::DocumentsController(m_ui.get(), m_zquery1, m_zquery2, m_zquery3, m_state, this);
     m_backup = new qenta::ui::BackupController(m_ui.get(), m_lifecycle, m_zquery1, m_zquery3, this);
+    m_exchange = new qenta::ui::ExchangeController(m_ui.get(), m_zquery1, m_zquery3, this);
 
     const auto menu = [this](QAction* action, void (TForm1::*handler)()) {
         connect(action, &QAction::triggered, this, qenta::ui::guardedSlot(this, this, handler));
@@ -123,6 +125,7 @@ TForm1::~TForm1()
     delete m_takeOver;
     delete m_documents;
     delete m_backup;
+    delete m_exchange;
     delete m_lifecycle;
     delete m_mailPages;
     delete m_exams;

@@ -19,6 +19,7 @@ class BackupController;
 class Dataset;
 class DocumentsController;
 class EntriesController;
+class ExchangeController;
 class ExamController;
 class MailPagesController;
 class MapController;
@@ -53,6 +54,7 @@ public:
     qenta::ui::WindowLifecycle* lifecycle() const { return m_lifecycle; }
     qenta::ui::DocumentsController* documents() const { return m_documents; }
     qenta::ui::BackupController* backup() const { return m_backup; }
+    qenta::ui::ExchangeController* exchange() const { return m_exchange; }
 
     // Selection states of the master data windows: 0 idle, 1 waiting for a choice, 2 chosen.
     // Each with its chosen id, shared with its window.
@@ -105,6 +107,7 @@ private:
     qenta::ui::TakeOverController* m_takeOver = nullptr;
     qenta::ui::DocumentsController* m_documents = nullptr;
     qenta::ui::BackupController* m_backup = nullptr;
+    qenta::ui::ExchangeController* m_exchange = nullptr;
     QLabel* m_panel0 = nullptr;
     QLabel* m_panel1 = nullptr;
     QPointer<QDialog> m_settingsWindow;

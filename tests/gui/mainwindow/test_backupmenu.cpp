@@ -84,7 +84,8 @@ private slots:
         const auto actions = w->findChild<QMenu*>(u"MenuItem1"_s)->actions();
         for (QAction* a : actions)
             texts << (a->isSeparator() ? u"-"_s : a->text());
-        QCOMPARE(texts, (QStringList{u"Einstellungen"_s, u"Datensicherung erstellen …"_s,
+        QCOMPARE(texts, (QStringList{u"Einstellungen"_s, u"Meldungen importieren …"_s,
+                                     u"Meldungen und Ergebnisse exportieren …"_s, u"Datensicherung erstellen …"_s,
                                      u"Datensicherung wiederherstellen …"_s, u"-"_s, u"Beenden"_s}));
     }
 

@@ -348,7 +348,8 @@ private slots:
         QCOMPARE(m_form->menuBar(), bar);
 
         const QList<std::pair<QString, QStringList>> expected{
-            {u"Datei"_s, {u"MenuItem10|Einstellungen"_s, u"MenuItem2|Beenden"_s}},
+            {u"Datei"_s, {u"MenuItem10|Einstellungen"_s, u"MenuItemImportEntries|Meldungen importieren …"_s,
+                          u"MenuItemExportEntries|Meldungen und Ergebnisse exportieren …"_s, u"MenuItem2|Beenden"_s}},
             {u"Stammdaten"_s, {u"MenuItem7|Richter"_s, u"MenuItem8|Hunde"_s, u"MenuItem9|Meldestellen"_s}},
             {u"Hilfe"_s, {u"MenuItem4|Anleitung"_s, u"MenuItem5|Info"_s, u"MenuItem11|Update"_s}},
         };

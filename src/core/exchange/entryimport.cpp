@@ -1,0 +1,347 @@
+#include "entryimport.h"
+
+#include "app/error.h"
+#include "checks/inputchecks.h"
+#include "exam/copytables.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+using namespace Qt::StringLiterals;
+
+namespace qenta::exchange {
+
+namespace {
+
+const QStringList personSuffixes{u"anrede"_s, u"name"_s, u"vorname"_s, u"strasse"_s,
+                                 u"plz"_s,    u"ort"_s,  u"telefon"_s, u"email"_s};
+const QStringList personCaptions{u"Anrede"_s, u"Name"_s, u"Vorname"_s, u"Straße"_s,
+                                 u"PLZ"_s,    u"Ort"_s,  u"Telefon"_s, u"E-Mail"_s};
+
+// Normalized spellings of the person fields, by suffix.
+const QHash<QString, QStringList>& personVariants()
+{
+    static const QHash<QString, QStringList> variants{
+        {u"anrede"_s, {u"anrede"_s}},
+        {u"name"_s, {u"name"_s, u"nachname"_s, u"familienname"_s, u"zuname"_s}},
+        {u"vorname"_s, {u"vorname"_s}},
+        {u"strasse"_s, {u"strasse"_s, u"str"_s, u"strasseundhausnummer"_s, u"strassehausnummer"_s, u"strassenr"_s,
+                        u"anschrift"_s, u"adresse"_s}},
+        {u"plz"_s, {u"plz"_s, u"postleitzahl"_s}},
+        {u"ort"_s, {u"ort"_s, u"wohnort"_s, u"stadt"_s}},
+        {u"telefon"_s, {u"telefon"_s, u"tel"_s, u"telefonnummer"_s, u"telnr"_s, u"handy"_s, u"mobil"_s,
+                        u"mobiltelefon"_s, u"mobilnummer"_s, u"fon"_s}},
+        {u"email"_s, {u"email"_s, u"emailadresse"_s, u"mail"_s, u"mailadresse"_s, u"emailaddresse"_s}},
+    };
+    return variants;
+}
+
+struct FieldSpec
+{
+    EntryField field;
+    QStringList variants;
+};
+
+QStringList personForms(const QStringList& prefixes, const QString& suffix, bool bare)
+{
+    QStringList forms;
+    for (const QString& base : personVariants().value(suffix)) {
+        if (bare)
+            forms << base;
+        for (const QString& p : prefixes)
+            forms << p + base << base + p << base + u"des"_s + p << base + u"der"_s + p;
+    }
+    return forms;
+}
+
+const QList<FieldSpec>& fieldSpecs()
+{
+    static const QList<FieldSpec> specs = [] {
+        QList<FieldSpec> all;
+        auto add = [&](const char* column, const QString& caption, QStringList variants) {
+            all << FieldSpec{{QString::fromLatin1(column), caption}, std::move(variants)};
+        };
+        add("name", u"Hund: Name"_s,
+            {u"namedeshundes"_s, u"namedeshunds"_s, u"hundename"_s, u"hundname"_s, u"namehund"_s, u"hund"_s,
+             u"rufname"_s, u"hundenamen"_s});
+        add("zbnr", u"Hund: ZB-Nr."_s,
+            {u"zbnr"_s, u"zb"_s, u"zbnummer"_s, u"zuchtbuchnummer"_s, u"zuchtbuchnr"_s});
+        add("verein", u"Hund: Verein"_s, {u"verein"_s, u"zuchtverein"_s, u"zuchtbuchverein"_s});
+        add("wtag", u"Hund: Wurftag"_s,
+            {u"wurftag"_s, u"wurfdatum"_s, u"geburtsdatum"_s, u"geboren"_s, u"geburtstag"_s, u"gewölft"_s});
+        add("chip", u"Hund: Chip"_s,
+            {u"chip"_s, u"chipnr"_s, u"chipnummer"_s, u"transponder"_s, u"transpondernummer"_s});
+        add("rh", u"Hund: R/H"_s, {u"rh"_s, u"ruedehuendin"_s, u"geschlecht"_s});
+        add("mutter", u"Hund: Mutter"_s, {u"mutter"_s, u"muttertier"_s});
+        add("vater", u"Hund: Vater"_s, {u"vater"_s, u"vatertier"_s});
+        const QStringList owner{u"eigentuemer"_s, u"eigentuemers"_s, u"eigentuemerin"_s, u"besitzer"_s,
+                                u"besitzers"_s,   u"halter"_s,       u"halters"_s};
+        const QStringList handler{u"hundefuehrer"_s, u"hundefuehrers"_s, u"hundefuehrerin"_s, u"fuehrer"_s,
+                                  u"fuehrers"_s, u"hf"_s};
+        for (qsizetype i = 0; i < personSuffixes.size(); ++i) {
+            QStringList forms = personForms(owner, personSuffixes.at(i), true);
+            if (personSuffixes.at(i) == u"name")
+                forms << owner;
+            all << FieldSpec{{u"b"_s + personSuffixes.at(i), u"Eigentümer: "_s + personCaptions.at(i)}, forms};
+        }
+        for (qsizetype i = 0; i < personSuffixes.size(); ++i) {
+            QStringList forms = personForms(handler, personSuffixes.at(i), false);
+            if (personSuffixes.at(i) == u"name")
+                forms << handler;
+            all << FieldSpec{{u"f"_s + personSuffixes.at(i), u"Hundeführer: "_s + personCaptions.at(i)}, forms};
+        }
+        add("wieeigentuemer", u"Hundeführer wie Eigentümer"_s,
+            {u"wieeigentuemer"_s, u"hundefuehrerwieeigentuemer"_s, u"fuehrerwieeigentuemer"_s,
+             u"hundefuehreristeigentuemer"_s, u"hfwieeigentuemer"_s});
+        add("zahlung", u"Meldegeld bezahlt"_s,
+            {u"meldegeldbezahlt"_s, u"bezahlt"_s, u"zahlung"_s, u"meldegebuehrbezahlt"_s,
+             u"zahlungmeldegebuehr"_s, u"meldegeld"_s, u"gezahlt"_s});
+        add("betragdatum", u"Betrag und Datum"_s,
+            {u"betragunddatum"_s, u"betragdatum"_s, u"betrag"_s, u"zahlungsdatum"_s, u"meldegeldbetrag"_s});
+        return all;
+    }();
+    return specs;
+}
+
+bool isYes(const QString& text)
+{
+    static const QStringList yes{u"ja"_s, u"j"_s, u"x"_s, u"1"_s, u"y"_s, u"yes"_s, u"wahr"_s, u"true"_s,
+                                 u"bezahlt"_s, u"✓"_s, u"✔"_s};
+    return yes.contains(text.trimmed().toLower());
+}
+
+QString sexLetter(const QString& text)
+{
+    const QString t = normalizedHeader(text);
+    if (t == u"r" || t == u"ruede" || t == u"m" || t == u"maennlich")
+        return u"R"_s;
+    if (t == u"h" || t == u"huendin" || t == u"w" || t == u"weiblich")
+        return u"H"_s;
+    return text;
+}
+
+[[noreturn]] void failed(const QString& cause)
+{
+    throw Error(u"Die Meldungen wurden nicht übernommen; es wurde nichts gespeichert. "_s + cause);
+}
+
+} // namespace
+
+const QList<EntryField>& entryFields()
+{
+    static const QList<EntryField> fields = [] {
+        QList<EntryField> all;
+        for (const FieldSpec& spec : fieldSpecs())
+            all << spec.field;
+        return all;
+    }();
+    return fields;
+}
+
+QString normalizedHeader(const QString& header)
+{
+    QString out;
+    out.reserve(header.size());
+    for (const QChar c : header.toLower()) {
+        switch (c.unicode()) {
+        case u'ä': out += u"ae"_s; break;
+        case u'ö': out += u"oe"_s; break;
+        case u'ü': out += u"ue"_s; break;
+        case u'ß': out += u"ss"_s; break;
+        default:
+            if (c.isLetterOrNumber())
+                out += c;
+        }
+    }
+    return out;
+}
+
+QString fieldForHeader(const QString& header)
+{
+    static const QHash<QString, QString> byVariant = [] {
+        QHash<QString, QString> map;
+        for (const FieldSpec& spec : fieldSpecs())
+            for (const QString& v : spec.variants)
+                if (!map.contains(normalizedHeader(v)))
+                    map.insert(normalizedHeader(v), spec.field.column);
+        return map;
+    }();
+    return byVariant.value(normalizedHeader(header));
+}
+
+QList<int> matchColumns(const QStringList& headers)
+{
+    const QList<EntryField>& fields = entryFields();
+    QList<int> mapping(fields.size(), -1);
+    for (int h = 0; h < headers.size(); ++h) {
+        const QString column = fieldForHeader(headers.at(h));
+        if (column.isEmpty())
+            continue;
+        for (qsizetype f = 0; f < fields.size(); ++f)
+            if (fields.at(f).column == column && mapping.at(f) < 0)
+                mapping[f] = h;
+    }
+    return mapping;
+}
+
+ImportPlan planImport(const Sheet& sheet, const QList<int>& mapping, const QSet<QString>& existingZbNrs,
+                      bool takeDuplicates)
+{
+    const QList<EntryField>& fields = entryFields();
+    ImportPlan plan;
+    QSet<QString> seen = existingZbNrs;
+    for (qsizetype r = 1; r < sheet.size(); ++r) {
+        const QStringList& cells = sheet.at(r);
+        ImportRow row;
+        row.line = int(r + 1);
+        for (qsizetype f = 0; f < fields.size() && f < mapping.size(); ++f) {
+            const int c = mapping.at(f);
+            if (c >= 0 && c < cells.size())
+                row.values.insert(fields.at(f).column, cells.at(c).trimmed());
+        }
+        QMap<QString, QString>& v = row.values;
+        if (v.value(u"name"_s).isEmpty()) {
+            row.skipped = true;
+            row.problems << u"kein Name des Hundes: wird übersprungen"_s;
+        }
+        const QString zb = v.value(u"zbnr"_s);
+        if (!zb.isEmpty() && seen.contains(zb)) {
+            if (takeDuplicates) {
+                row.problems << u"ZB-Nr. %1 ist schon gemeldet: wird trotzdem übernommen"_s.arg(zb);
+            } else {
+                row.skipped = true;
+                row.problems << u"ZB-Nr. %1 ist schon gemeldet: wird übersprungen"_s.arg(zb);
+            }
+        }
+        if (!row.skipped && !zb.isEmpty())
+            seen.insert(zb);
+
+        if (v.contains(u"wtag"_s) && !v.value(u"wtag"_s).isEmpty()) {
+            const QString completed = checks::completeDate(v.value(u"wtag"_s));
+            if (checks::isValidDate(completed))
+                v[u"wtag"_s] = completed;
+            else
+                row.problems << u"Wurftag „%1“ ist kein gültiges Datum (wird so übernommen)"_s.arg(v.value(u"wtag"_s));
+        }
+        for (const auto& [column, who] : {std::pair{u"bemail"_s, u"Eigentümer"_s}, std::pair{u"femail"_s, u"Hundeführer"_s}}) {
+            const QString mail = v.value(column);
+            if (!mail.isEmpty() && !checks::isValidEmail(mail))
+                row.problems << u"E-Mail-Adresse des %1s „%2“ ist nicht gültig"_s.arg(who, mail);
+        }
+        if (v.contains(u"rh"_s))
+            v[u"rh"_s] = sexLetter(v.value(u"rh"_s));
+        v[u"zahlung"_s] = isYes(v.value(u"zahlung"_s)) ? u"Y"_s : u"N"_s;
+        bool handlerGiven = false;
+        for (const QString& s : personSuffixes)
+            handlerGiven = handlerGiven || !v.value(u"f"_s + s).isEmpty();
+        if (v.value(u"wieeigentuemer"_s).isEmpty())
+            v[u"wieeigentuemer"_s] = handlerGiven ? u"N"_s : u"Y"_s;
+        else
+            v[u"wieeigentuemer"_s] = isYes(v.value(u"wieeigentuemer"_s)) ? u"Y"_s : u"N"_s;
+
+        (row.skipped ? plan.skipped : plan.taken)++;
+        plan.rows << std::move(row);
+    }
+    return plan;
+}
+
+QString summaryText(const ImportPlan& plan)
+{
+    return u"%1 %2 übernommen, %3 übersprungen"_s.arg(
+        QString::number(plan.taken), plan.taken == 1 ? u"Meldung wird"_s : u"Meldungen werden"_s,
+        QString::number(plan.skipped));
+}
+
+QSet<QString> enteredZbNrs(const QSqlDatabase& db, qint64 examId)
+{
+    QSet<QString> zbNrs;
+    QSqlQuery q(db);
+    q.prepare(u"select zbnr from MELDUNGEN where pruefung = ?"_s);
+    q.addBindValue(examId);
+    if (!q.exec())
+        throw Error(u"Die Meldungen der Prüfung können nicht gelesen werden: "_s + q.lastError().text());
+    while (q.next()) {
+        const QString zb = q.value(0).toString().trimmed();
+        if (!zb.isEmpty())
+            zbNrs.insert(zb);
+    }
+    return zbNrs;
+}
+
+int importEntries(QSqlDatabase db, qint64 examId, const ImportPlan& plan, bool addDogs)
+{
+    if (!db.transaction())
+        failed(db.lastError().text());
+    int stored = 0;
+    try {
+        QSqlQuery q(db);
+        q.prepare(u"select max(cast(reihenfolge as integer)) from MELDUNGEN where pruefung = ?"_s);
+        q.addBindValue(examId);
+        if (!q.exec())
+            failed(q.lastError().text());
+        qint64 order = q.next() ? q.value(0).toLongLong() : 0;
+
+        QStringList columns;
+        for (const EntryField& f : entryFields())
+            columns << f.column;
+        QStringList quoted;
+        for (const QString& c : columns)
+            quoted << u'"' + c + u'"';
+        QSqlQuery insert(db);
+        if (!insert.prepare(u"insert into MELDUNGEN (pruefung, reihenfolge, "_s + quoted.join(u", "_s)
+                            + u") values (?, ?"_s + QString(u", ?"_s).repeated(columns.size()) + u')'))
+            failed(insert.lastError().text());
+
+        QStringList dogColumns;
+        for (const exam::ColumnCopy& c : exam::dogCopyTable())
+            dogColumns << c.source;
+        QStringList dogQuoted;
+        for (const QString& c : dogColumns)
+            dogQuoted << u'"' + c + u'"';
+        QSqlQuery knownDog(db);
+        QSqlQuery insertDog(db);
+        if (addDogs) {
+            if (!knownDog.prepare(u"select count(*) from HUNDE where trim(zbnr) = ?"_s)
+                || !insertDog.prepare(u"insert into HUNDE ("_s + dogQuoted.join(u", "_s) + u") values (?"_s
+                                      + QString(u", ?"_s).repeated(dogColumns.size() - 1) + u')'))
+                failed(knownDog.lastError().isValid() ? knownDog.lastError().text() : insertDog.lastError().text());
+        }
+
+        for (const ImportRow& row : plan.rows) {
+            if (row.skipped)
+                continue;
+            insert.addBindValue(examId);
+            insert.addBindValue(++order);
+            for (const QString& c : columns)
+                insert.addBindValue(row.values.value(c));
+            if (!insert.exec())
+                failed(u"Zeile %1: %2"_s.arg(QString::number(row.line), insert.lastError().text()));
+            ++stored;
+
+            const QString zb = row.values.value(u"zbnr"_s);
+            if (!addDogs || zb.isEmpty())
+                continue;
+            knownDog.addBindValue(zb);
+            if (!knownDog.exec() || !knownDog.next())
+                failed(knownDog.lastError().text());
+            if (knownDog.value(0).toLongLong() > 0)
+                continue;
+            for (const QString& c : dogColumns)
+                insertDog.addBindValue(row.values.value(c));
+            if (!insertDog.exec())
+                failed(u"Zeile %1 (Stammdaten Hunde): %2"_s.arg(QString::number(row.line),
+                                                               insertDog.lastError().text()));
+        }
+        if (!db.commit())
+            failed(db.lastError().text());
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    return stored;
+}
+
+} // namespace qenta::exchange

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "sheetreader.h"
+
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class QSqlDatabase;
+
+namespace qenta::exchange {
+
+// A field of an entry that the import fills: its column of MELDUNGEN and its German caption.
+struct EntryField
+{
+    QString column;
+    QString caption;
+};
+
+// The fields in the order the mapping table lists them: dog, owner, handler, "wie Eigentümer",
+// fee.
+const QList<EntryField>& entryFields();
+
+// A header reduced to what matching compares: lower case, umlauts and ß spelt out (ä -> ae,
+// ß -> ss), everything but letters and digits dropped ("E-Mail-Adresse" -> "emailadresse").
+QString normalizedHeader(const QString& header);
+
+// The field a header names (its column of MELDUNGEN), or an empty text when it names none.
+QString fieldForHeader(const QString& header);
+
+// For each field of entryFields(): the index of the header that names it, or -1. A header names
+// at most one field, and a field takes the first header that names it.
+QList<int> matchColumns(const QStringList& headers);
+
+// One row of the file as it will be entered.
+struct ImportRow
+{
+    int line = 0;                  // row number in the file (the header row is 1)
+    QMap<QString, QString> values; // MELDUNGEN column -> value to store
+    QStringList problems;          // German, shown in the preview
+    bool skipped = false;
+};
+
+struct ImportPlan
+{
+    QList<ImportRow> rows;
+    int taken = 0;
+    int skipped = 0;
+};
+
+// The rows of the sheet below its header row as they will be entered, with mapping from
+// matchColumns() (or as the user changed it). A row without a dog's name is skipped; so is a
+// ZB-Nr. already in existingZbNrs or earlier in the file, unless takeDuplicates. E-mail addresses
+// and the Wurftag are checked with the program's checks; a date that is not one is kept as typed.
+ImportPlan planImport(const Sheet& sheet, const QList<int>& mapping, const QSet<QString>& existingZbNrs,
+                      bool takeDuplicates);
+
+// "24 Meldungen werden übernommen, 2 übersprungen"
+QString summaryText(const ImportPlan& plan);
+
+// The ZB-Nr. of the entries of the exam (blanks around them removed, empty ones left out).
+QSet<QString> enteredZbNrs(const QSqlDatabase& db, qint64 examId);
+
+// Enters the rows of the plan that are not skipped into the exam in one transaction, the running
+// order continuing after the exam's highest; with addDogs, dogs whose ZB-Nr. is not yet in HUNDE
+// are added there. On any failure nothing is stored and a qenta::Error says why. Returns the
+// number of entries stored.
+int importEntries(QSqlDatabase db, qint64 examId, const ImportPlan& plan, bool addDogs);
+
+} // namespace qenta::exchange

@@ -1,0 +1,201 @@
+#include "mainwindowfixture.h"
+
+#include "data/dataset.h"
+#include "exchange/importdialog.h"
+#include "mainwindow/exchangecontroller.h"
+#include "testfiles.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+
+using namespace Qt::StringLiterals;
+using fixture::Env;
+using fixture::PromptAnswer;
+using fixture::PromptRequest;
+using fixture::Prompts;
+
+namespace {
+
+const QString dataDir = QStringLiteral(QENTA_TEST_SOURCE_DIR "/core/exchange/data/");
+
+// Answers the file dialogs with the given path.
+void answerFiles(const QString& path)
+{
+    Prompts::setHook([path](const PromptRequest& r) {
+        PromptAnswer a;
+        if (r.kind == PromptRequest::Kind::OpenFile || r.kind == PromptRequest::Kind::SaveFile)
+            a.path = path;
+        return a;
+    });
+}
+
+QList<PromptRequest> ofKind(PromptRequest::Kind kind)
+{
+    QList<PromptRequest> found;
+    for (const PromptRequest& r : Prompts::log())
+        if (r.kind == kind)
+            found << r;
+    return found;
+}
+
+void trigger(TForm1* w, const char* name)
+{
+    auto* action = w->findChild<QAction*>(QString::fromLatin1(name));
+    QVERIFY(action);
+    action->trigger();
+}
+
+} // namespace
+
+class TestExchangeMenu final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Without a current exam: one message, no file dialog, no window.
+    void noExam_data()
+    {
+        QTest::addColumn<QByteArray>("action");
+        QTest::newRow("import") << QByteArray("MenuItemImportEntries");
+        QTest::newRow("export") << QByteArray("MenuItemExportEntries");
+    }
+    void noExam()
+    {
+        QFETCH(QByteArray, action);
+        Env env;
+        const QString db = env.workPath(u"verein.db"_s);
+        qenta::store::createDatabaseIfMissing(db);
+        env.writeSettings(db);
+        auto w = fixture::start();
+        Prompts::clearLog();
+        answerFiles(env.workPath(u"x.csv"_s));
+        trigger(w.get(), action.constData());
+        QCOMPARE(Prompts::loggedTexts(), QStringList{u"Es ist keine Prüfung ausgewählt. Bitte zuerst eine Prüfung "
+                                                     u"anlegen oder in der Liste auswählen."_s});
+        QVERIFY(!w->exchange()->importDialog());
+    }
+
+    // The window shows the matches and the preview; nothing is stored before "Importieren", which
+    // stores the rows after the exam's last and refreshes the entries list.
+    void importThroughWindow()
+    {
+        Env env;
+        const QString db = env.workPath(u"verein.db"_s);
+        qenta::store::createDatabaseIfMissing(db);
+        const qlonglong exam = fixture::addExam(db, u"Herbst"_s, u"05.10.2026"_s);
+        fixture::addEntries(db, exam, 2);
+        env.writeSettings(db);
+        auto w = fixture::start();
+        QCOMPARE(w->ZQuery3()->recordCount(), 2);
+
+        answerFiles(dataDir + u"entries_excel_de.csv"_s);
+        trigger(w.get(), "MenuItemImportEntries");
+        QCOMPARE(ofKind(PromptRequest::Kind::OpenFile).value(0).filter, u"Tabellen|*.csv *.xlsx *.ods"_s);
+        qenta::ui::ImportDialog* dialog = w->exchange()->importDialog();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->windowTitle(), u"Meldungen importieren"_s);
+        auto* mapping = dialog->findChild<QTableWidget*>(u"MappingTable"_s);
+        auto* preview = dialog->findChild<QTableView*>(u"PreviewTable"_s);
+        auto* summary = dialog->findChild<QLabel*>(u"SummaryLabel"_s);
+        QVERIFY(mapping && preview && summary);
+        QCOMPARE(mapping->item(0, 0)->text(), u"Hund: Name"_s);
+        auto* nameCombo = qobject_cast<QComboBox*>(mapping->cellWidget(0, 1));
+        QCOMPARE(nameCombo->currentText(), u"Name des Hundes"_s);
+        QCOMPARE(nameCombo->itemText(0), u"— nicht übernehmen —"_s);
+        QCOMPARE(preview->model()->rowCount(), 4);
+        QCOMPARE(summary->text(), u"2 Meldungen werden übernommen, 2 übersprungen"_s);
+
+        nameCombo->setCurrentIndex(0);
+        QCOMPARE(summary->text(), u"0 Meldungen werden übernommen, 4 übersprungen"_s);
+        QVERIFY(!dialog->findChild<QPushButton*>(u"ImportButton"_s)->isEnabled());
+        nameCombo->setCurrentIndex(1);
+        dialog->findChild<QCheckBox*>(u"DuplicatesBox"_s)->setChecked(true);
+        QCOMPARE(summary->text(), u"3 Meldungen werden übernommen, 1 übersprungen"_s);
+        QCOMPARE(fixture::count(db, u"select count(*) from MELDUNGEN"_s), 2);
+
+        Prompts::clearLog();
+        dialog->findChild<QPushButton*>(u"ImportButton"_s)->click();
+        QTRY_VERIFY(!w->exchange()->importDialog());
+        QCOMPARE(Prompts::loggedTexts(), QStringList{u"3 Meldungen wurden übernommen."_s});
+        QCOMPARE(fixture::count(db, u"select count(*) from MELDUNGEN where pruefung = ? and reihenfolge > 2"_s, {exam}),
+                 3);
+        QCOMPARE(fixture::count(db, u"select count(*) from HUNDE"_s), 0);
+        QCOMPARE(w->ZQuery3()->recordCount(), 5);
+    }
+
+    void cancelStoresNothing()
+    {
+        Env env;
+        const QString db = env.workPath(u"verein.db"_s);
+        qenta::store::createDatabaseIfMissing(db);
+        fixture::addExam(db, u"Herbst"_s, u"05.10.2026"_s);
+        env.writeSettings(db);
+        auto w = fixture::start();
+        answerFiles(dataDir + u"entries_calc.ods"_s);
+        trigger(w.get(), "MenuItemImportEntries");
+        QVERIFY(w->exchange()->importDialog());
+        w->exchange()->importDialog()->findChild<QPushButton*>(u"CancelButton"_s)->click();
+        QTRY_VERIFY(!w->exchange()->importDialog());
+        QCOMPARE(fixture::count(db, u"select count(*) from MELDUNGEN"_s), 0);
+    }
+
+    // A file that cannot be read: its German message, no window.
+    void unreadableFile()
+    {
+        Env env;
+        const QString db = env.workPath(u"verein.db"_s);
+        qenta::store::createDatabaseIfMissing(db);
+        fixture::addExam(db, u"Herbst"_s, u"05.10.2026"_s);
+        env.writeSettings(db);
+        auto w = fixture::start();
+        const QString bad = env.workPath(u"kaputt.xlsx"_s);
+        testsupport::writeFile(bad, "kein Archiv");
+        answerFiles(bad);
+        Prompts::clearLog();
+        trigger(w.get(), "MenuItemImportEntries");
+        QCOMPARE(ofKind(PromptRequest::Kind::Error).value(0).text,
+                 u"Die Datei \"kaputt.xlsx\" kann nicht eingelesen werden. Die Datei ist keine Arbeitsmappe (kein "
+                 u"gültiges ZIP-Archiv)."_s);
+        QVERIFY(!w->exchange()->importDialog());
+    }
+
+    // The ending of the chosen name decides the format.
+    void exportByEnding_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("csv") << u"liste.csv"_s << QByteArray("\xEF\xBB\xBFNr.;Name des Hundes;ZB-Nr.;");
+        QTest::newRow("xlsx") << u"liste.xlsx"_s << QByteArray("PK");
+    }
+    void exportByEnding()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, start);
+        Env env;
+        const QString db = env.workPath(u"verein.db"_s);
+        qenta::store::createDatabaseIfMissing(db);
+        const qlonglong exam = fixture::addExam(db, u"Herbst"_s, u"05.10.2026"_s);
+        fixture::addEntries(db, exam, 3);
+        fixture::exec(db, u"update PRUEFUNGEN set pruefungart = 'JP', port = 'Kleinwalde'"_s);
+        env.writeSettings(db);
+        auto w = fixture::start();
+        const QString target = env.workPath(name);
+        answerFiles(target);
+        Prompts::clearLog();
+        trigger(w.get(), "MenuItemExportEntries");
+        const PromptRequest save = ofKind(PromptRequest::Kind::SaveFile).value(0);
+        QCOMPARE(save.filter, u"Excel-Arbeitsmappe|*.xlsx|CSV|*.csv"_s);
+        QCOMPARE(save.fileName, u"Meldungen_JP_Kleinwalde_05_10_2026.xlsx"_s);
+        QVERIFY(testsupport::fileBytes(target).startsWith(start));
+        QVERIFY(Prompts::loggedTexts().last().startsWith(u"Die Meldungen und Ergebnisse wurden exportiert:\n"_s));
+    }
+};
+
+QTEST_MAIN(TestExchangeMenu)
+#include "test_exchangemenu.moc"
