@@ -17,6 +17,8 @@
 #   QENTA_WIN64_DEPS      an archive made by --deps-archive: used instead of building
 #   QENTA_WIN64_JOBS      parallel jobs (default: number of cores)
 set -euo pipefail
+# The whole script is one block, read before it runs: editing it while a long build runs is safe.
+{
 cd "$(dirname "$0")/.."
 root=$PWD
 source scripts/windows-recipe.sh
@@ -59,17 +61,23 @@ fi
 # --- 2. dependencies ------------------------------------------------------------------------
 # A source entry for the same archive as the binary packages, so the versions match.
 ensure_deb_src() {
-  if grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  local own=/etc/apt/sources.list.d/qenta-deb-src.sources
+  if grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list \
+      $(find /etc/apt/sources.list.d -name '*.list' -o -name '*.sources' | grep -v "^$own$"); then
     return
   fi
-  say "Adding a deb-src entry for Debian's archive"
+  # The main archive only: the security archive does not serve its source packages here.
+  local entry
   if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
-      $sudo tee /etc/apt/sources.list.d/qenta-deb-src.sources >/dev/null
+    entry=$(awk 'BEGIN { RS = ""; ORS = "\n\n" } !/security/ { sub(/Types: deb\n/, "Types: deb-src\n"); print }' \
+      /etc/apt/sources.list.d/debian.sources)
   else
-    grep -hE '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' |
-      $sudo tee /etc/apt/sources.list.d/qenta-deb-src.list >/dev/null
+    entry=$(grep -hE '^deb ' /etc/apt/sources.list | grep -v security | sed 's/^deb /deb-src /')
+    own=/etc/apt/sources.list.d/qenta-deb-src.list
   fi
+  [ "$(cat "$own" 2>/dev/null)" = "$entry" ] && return
+  say "Adding a deb-src entry for Debian's archive ($own)"
+  echo "$entry" | $sudo tee "$own" >/dev/null
   $sudo apt-get update -qq
 }
 
@@ -80,7 +88,15 @@ source_dir() {
   dir=$(find "$work/src/$pkg" -mindepth 1 -maxdepth 1 -type d | head -1)
   if [ -z "$dir" ]; then
     ensure_deb_src >&2
-    (cd "$work/src/$pkg" && apt-get source -qq "$pkg" >&2)
+    if ! (cd "$work/src/$pkg" && apt-get source -qq "$pkg" >&2); then
+      # Some mirrors do not serve every file of a source package: with the upstream tarball at
+      # hand, build from it without Debian's patches (said in the log).
+      local orig
+      orig=$(find "$work/src/$pkg" -maxdepth 1 -name "${pkg}_*.orig.tar.*" ! -name '*.asc' | head -1)
+      [ -n "$orig" ] || { echo "apt-get source $pkg failed" >&2; exit 1; }
+      say "$pkg: Debian's patches could not be fetched; building the upstream source $(basename "$orig")" >&2
+      tar -C "$work/src/$pkg" -xf "$orig"
+    fi
     dir=$(find "$work/src/$pkg" -mindepth 1 -maxdepth 1 -type d | head -1)
   fi
   case $(basename "$dir") in
@@ -249,3 +265,139 @@ if [ -n "$archive_out" ]; then
   exit 0
 fi
 [ "$deps_only" -eq 0 ] || exit 0
+
+# --- 3. the program and its tests -------------------------------------------------------------
+export QENTA_WIN64_PREFIX=$prefix
+build=${QENTA_WIN64_BUILD_DIR:-build-win64}
+version=$(sed -n 's/^project(QENTA VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+start=$(date +%s)
+say "Program $version: cross-build into $build"
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DQENTA_WIN64_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DQENTA_WERROR=ON -DQENTA_BUILD_TESTS=ON \
+  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+  "-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/env;QENTA_WIN64_PREFIX=$prefix;$root/scripts/wine-run.sh"
+cmake --build "$build" --parallel "$jobs"
+say "Program build: $(( $(date +%s) - start )) s"
+
+# --- 4. portable folder and zip -------------------------------------------------------------
+name=QENTA-Pruefungen-$version-win64
+stage=$build/dist/$name
+gcc_dlls=$(dirname "$($host-g++-posix -print-file-name=libstdc++-6.dll)")
+dll_dirs=("$prefix/bin" "$prefix/lib" "$gcc_dlls" /usr/$host/lib)
+rm -rf "$stage"
+mkdir -p "$stage" dist
+cp -r "$build/app/." "$stage/"
+rm -f "$stage"/QENTA.db "$stage"/QENTA.ini
+for plugin in platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qjpeg.dll \
+  imageformats/qgif.dll imageformats/qico.dll sqldrivers/qsqlite.dll tls/qschannelbackend.dll; do
+  mkdir -p "$stage/$(dirname "$plugin")"
+  cp "$prefix/plugins/$plugin" "$stage/$plugin"
+done
+mkdir -p "$stage/translations"
+cp /usr/share/qt6/translations/qtbase_de.qm "$stage/translations/"
+# The DLLs the executable and the plugins import, followed recursively; Windows' own are not shipped.
+copy_imports() {
+  local file=$1 dll dir
+  for dll in $($host-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p'); do
+    [ -f "$stage/$dll" ] && continue
+    for dir in "${dll_dirs[@]}"; do
+      if [ -f "$dir/$dll" ]; then
+        cp "$dir/$dll" "$stage/"
+        copy_imports "$stage/$dll"
+        break
+      fi
+    done
+  done
+}
+while IFS= read -r -d '' f; do copy_imports "$f"; done < <(find "$stage" -name '*.exe' -print0 -o -name '*.dll' -print0)
+rm -f "dist/$name.zip"
+(cd "$build/dist" && zip -qr9 "$root/dist/$name.zip" "$name")
+say "Portable folder: dist/$name.zip ($(du -h "dist/$name.zip" | cut -f1))"
+
+# --- 5. installer -----------------------------------------------------------------------------
+# The files of this version, listed for the installer and (to remove exactly them) the uninstaller.
+nsis=$build/nsis
+mkdir -p "$nsis"
+: > "$nsis/files.nsh"
+: > "$nsis/unfiles.nsh"
+(cd "$stage" && find . -type d | sort) | while read -r d; do
+  d=${d#./}; [ "$d" = . ] && d=""
+  win=${d//\//\\}
+  echo "SetOutPath \"\$INSTDIR${win:+\\$win}\"" >> "$nsis/files.nsh"
+  (cd "$stage/${d:-.}" && find . -maxdepth 1 -type f | sort) | while read -r f; do
+    f=${f#./}
+    echo "File \"$(realpath "$stage/${d:-.}/$f")\"" >> "$nsis/files.nsh"
+    echo "Delete \"\$INSTDIR${win:+\\$win}\\$f\"" >> "$nsis/unfiles.nsh"
+  done
+done
+# Folders last, deepest first, and only when empty (RMDir without /r): what the club made stays.
+(cd "$stage" && find . -mindepth 1 -type d | sort -r) | while read -r d; do
+  d=${d#./}
+  echo "RMDir \"\$INSTDIR\\${d//\//\\}\"" >> "$nsis/unfiles.nsh"
+done
+makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DFILES="$nsis/files.nsh" \
+  -DUNFILES="$nsis/unfiles.nsh" -DOUTFILE="$root/dist/$name-setup.exe" scripts/installer.nsi
+say "Installer: dist/$name-setup.exe"
+
+# --- 6. under Wine ----------------------------------------------------------------------------
+# One virtual X display for everything below (Wine needs one also for the offscreen platform).
+if [ -z "${DISPLAY:-}" ]; then
+  n=90
+  while [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
+  Xvfb :$n -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+  export DISPLAY=:$n
+  sleep 2
+fi
+wine_run() { "$root/scripts/wine-run.sh" "$@"; }
+if [ "$tests" != none ]; then
+  start=$(date +%s)
+  test_dir=$build
+  [ "$tests" = core ] && test_dir=$build/tests/core
+  say "QtTest suite under Wine ($tests); skipped tests print their reason"
+  set +e
+  ctest --test-dir "$test_dir" --output-on-failure --timeout 900
+  rc=$?
+  set -e
+  say "Tests under Wine: $(( $(date +%s) - start )) s"
+  [ $rc -eq 0 ] || { say "Tests under Wine failed"; exit $rc; }
+fi
+
+# The packed program in an empty copy of its folder, under a path with umlauts: it must create its
+# database there.
+start_check() {
+  local folder=$1 what=$2 pid waited=0
+  rm -f "$folder/QENTA.db"
+  QT_QPA_PLATFORM=offscreen QENTA_WINE_TIMEOUT=120 "$root/scripts/wine-run.sh" "$folder/qenta.exe" &
+  pid=$!
+  while [ ! -s "$folder/QENTA.db" ] && [ $waited -lt 90 ] && kill -0 $pid 2>/dev/null; do
+    sleep 1; waited=$((waited + 1))
+  done
+  kill $pid 2>/dev/null || true
+  wait $pid 2>/dev/null || true
+  [ -s "$folder/QENTA.db" ] || { say "Start check ($what): no database after ${waited} s"; exit 1; }
+  say "Start check ($what): qenta.exe created its database in ${waited} s"
+}
+check=$(mktemp -d)
+mkdir -p "$check/Jürgen/Prüfungen"
+unzip -q "dist/$name.zip" -d "$check/Jürgen/Prüfungen"
+start_check "$check/Jürgen/Prüfungen/$name" zip
+
+# Installed copy: install, start, keep the club's files through an update and the uninstaller.
+inst="$check/Jürgen/Installiert"
+wine_run "dist/$name-setup.exe" /S "/D=Z:${inst//\//\\}"
+start_check "$inst" installer
+mkdir -p "$inst/PDF" "$inst/Sicherung"
+echo x > "$inst/PDF/Einladung.pdf"; echo x > "$inst/Sicherung/QENTA_2025-01-01.db"; echo "[Mail]" > "$inst/QENTA.ini"
+wine_run "dist/$name-setup.exe" /S "/D=Z:${inst//\//\\}"
+wine_run "$inst/Deinstallieren.exe" /S "_?=Z:${inst//\//\\}"
+for kept in QENTA.db QENTA.ini PDF/Einladung.pdf Sicherung/QENTA_2025-01-01.db; do
+  [ -f "$inst/$kept" ] || { say "Uninstaller removed $kept"; exit 1; }
+done
+[ ! -f "$inst/qenta.exe" ] || { say "Uninstaller left qenta.exe"; exit 1; }
+say "Installer: update and uninstall kept the database, settings, backups and PDFs"
+rm -rf "$check"
+say "Done: dist/$name.zip, dist/$name-setup.exe"
+exit 0
+}

@@ -127,7 +127,13 @@ bool renameOver(const QString& from, const QString& to, QString* why)
     if (!MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
                      reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        *why = qt_error_string(int(GetLastError()));
+        const DWORD error = GetLastError();
+        *why = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION
+                   ? QStringLiteral("Die Datei \"%1\" ist in einem anderen Programm geöffnet (läuft "
+                                    "QENTA-Prüfungen ein zweites Mal?). Bitte das andere Programm beenden "
+                                    "und es noch einmal versuchen.")
+                         .arg(QDir::toNativeSeparators(to))
+                   : qt_error_string(int(error));
         return false;
     }
     return true;
@@ -177,6 +183,17 @@ void removeStrayCopies(const QString& target)
     for (const QFileInfo& stray : strays)
         if (stray.lastModified().toUTC() < before)
             QFile::remove(stray.absoluteFilePath());
+}
+
+void closeConnectionsTo(const QString& path)
+{
+    const QString target = QFileInfo(path).absoluteFilePath();
+    const QStringList names = QSqlDatabase::connectionNames();
+    for (const QString& name : names) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen() && QFileInfo(db.databaseName()).absoluteFilePath() == target)
+            db.close();
+    }
 }
 
 QString sqlCause(const QSqlError& e)

@@ -69,6 +69,9 @@ QString copyBeside(const QString& target);
 // (and their journals) that nobody has touched for a minute.
 void removeStrayCopies(const QString& target);
 
+// Closes every open connection of this program to the SQLite file at path.
+void closeConnectionsTo(const QString& path);
+
 // The database's own text of an error, else Qt's.
 QString sqlCause(const QSqlError& e);
 

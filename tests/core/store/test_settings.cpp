@@ -163,6 +163,16 @@ private Q_SLOTS:
         QVERIFY(QString::fromUtf8(fileBytes(folder + "/QENTA.ini")).contains("Port=587"));
     }
 
+    // The Windows executable's version resource is where start-up takes the version from.
+    void versionFromTheResource()
+    {
+#ifndef Q_OS_WIN
+        QSKIP("Only Windows executables carry a version resource.");
+#endif
+        QCOMPARE(app::versionResource(), QString("0.0.1.6"));
+        QCOMPARE(app::programVersion(), QString("0.0.1.6"));
+    }
+
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_ini;
