@@ -16,6 +16,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_WIN
+// Windows has no superuser to leave and no "nobody" to become; under Wine the process is the Unix
+// user that started it, and a root there ignores the read-only attribute. These cases are skipped.
+#define QENTA_UNPRIVILEGED_WHEN_ROOT() \
+    QSKIP("runs as another user (setpriv), which the Windows build cannot do")
+#else
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,3 +68,4 @@ inline QString runAsNobody(const char* function)
             return;                                                                                          \
         }                                                                                                    \
     } while (false)
+#endif

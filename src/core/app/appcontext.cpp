@@ -5,6 +5,11 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#include <vector>
+#endif
+
 namespace qenta::app {
 
 namespace {
@@ -61,9 +66,37 @@ void setProgramFolder(const QString& folder)
     folderOverride() = folder;
 }
 
+QString versionResource()
+{
+#ifdef Q_OS_WIN
+    wchar_t file[MAX_PATH * 4];
+    const DWORD length = GetModuleFileNameW(nullptr, file, DWORD(std::size(file)));
+    if (length == 0 || length >= std::size(file))
+        return {};
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(file, &ignored);
+    if (size == 0)
+        return {};
+    std::vector<char> info(size);
+    if (!GetFileVersionInfoW(file, 0, size, info.data()))
+        return {};
+    wchar_t* value = nullptr;
+    UINT chars = 0;
+    if (!VerQueryValueW(info.data(), L"\\StringFileInfo\\040704B0\\FileVersion", reinterpret_cast<void**>(&value), &chars)
+        || !value || chars == 0)
+        return {};
+    return QString::fromWCharArray(value).trimmed();
+#else
+    return {};
+#endif
+}
+
 QString programVersion()
 {
-    return QString::fromUtf8(QENTA_BUILD_VERSION);
+    // The Windows executable carries its version in its resource; the number compiled in is the
+    // same and stands in where there is none (Linux, tools).
+    static const QString fromResource = versionResource();
+    return fromResource.isEmpty() ? QString::fromUtf8(QENTA_BUILD_VERSION) : fromResource;
 }
 
 const Deployment& deployment()

@@ -10,6 +10,9 @@ QString programFolder();
 // Tests point the program folder at a temporary directory.
 void setProgramFolder(const QString& folder);
 
+// The FileVersion of the running executable's version resource (Windows); empty elsewhere or
+// without one.
+QString versionResource();
 // "0.0.1.6": the project version, the FileVersion of the Windows version resource.
 QString programVersion();
 

@@ -337,6 +337,10 @@ PreparedRestore prepareRestore(const QString& backup, const QString& dbPath)
 
 void replaceDatabase(const QString& copyPath, const QString& dbPath)
 {
+    // Windows neither replaces nor deletes a file that is open: every connection of this program
+    // to the database is closed first. Another program (a second QENTA-Prüfungen) that holds the
+    // file makes the move fail, and the database stays as it was.
+    closeConnectionsTo(dbPath);
     QString why;
     if (!renameOver(copyPath, dbPath, &why))
         throw Error(QStringLiteral("Die Datenbank \"%1\" konnte nicht ersetzt werden: %2").arg(dbPath, why));

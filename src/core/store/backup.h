@@ -63,7 +63,8 @@ struct PreparedRestore
 // Copies the backup beside the database, checks the copy and upgrades a "0.0.1" copy. The
 // database itself is not touched; on failure nothing is left behind.
 PreparedRestore prepareRestore(const QString& backup, const QString& dbPath);
-// Renames the prepared copy over the database (atomic on one file system).
+// Closes every connection of this program to the database, then renames the prepared copy over
+// it (atomic on one file system).
 void replaceDatabase(const QString& copyPath, const QString& dbPath);
 // Removes a prepared copy that was not used.
 void discardRestore(const PreparedRestore& prepared);

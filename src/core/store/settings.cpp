@@ -4,7 +4,9 @@
 #include "app/error.h"
 #include "passwordcipher.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <functional>
 
@@ -31,9 +33,26 @@ constexpr Key keys[] = {
     {"Mail", "Absender", &Settings::sender},      {"Mail", "Name", &Settings::senderName},
 };
 
-QByteArray localPath(const QString& path)
+// Read and written through Qt, so a folder name outside the local code page (Windows) is found.
+bool loadIni(CSimpleIniA& ini, const QString& path)
 {
-    return QFile::encodeName(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = file.readAll();
+    return ini.LoadData(data.constData(), size_t(data.size())) >= 0;
+}
+
+// The whole file replaces the old one on the disk at once (a new file flushed, then moved over
+// the old one), so a crash never leaves half a settings file.
+bool saveIni(const CSimpleIniA& ini, const QString& path)
+{
+    std::string data;
+    if (ini.Save(data, false) < 0)
+        return false;
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data.data(), qint64(data.size())) == qint64(data.size())
+           && file.commit();
 }
 
 } // namespace
@@ -53,7 +72,7 @@ Settings readSettingsFile(const QString& path, const QString& passphrase)
 {
     Settings values;
     CSimpleIniA ini(true);
-    if (QFileInfo::exists(path) && ini.LoadFile(localPath(path).constData()) < 0)
+    if (QFileInfo::exists(path) && !loadIni(ini, path))
         throw Error(QStringLiteral("Die Einstellungsdatei \"%1\" kann nicht gelesen werden.").arg(path));
     for (const Key& k : keys) {
         const char* value = ini.GetValue(k.section, k.key, nullptr);
@@ -72,12 +91,12 @@ void updateIniFile(const QString& path, const std::function<void(CSimpleIniA&)>&
 {
     CSimpleIniA ini(true);
     ini.SetSpaces(false);
-    if (QFileInfo::exists(path) && ini.LoadFile(localPath(path).constData()) < 0)
+    if (QFileInfo::exists(path) && !loadIni(ini, path))
         throw Error(QStringLiteral("Die Einstellungsdatei \"%1\" kann nicht gelesen werden; "
                                    "sie wurde nicht überschrieben.")
                         .arg(path));
     change(ini);
-    if (ini.SaveFile(localPath(path).constData(), false) < 0)
+    if (!saveIni(ini, path))
         throw Error(QStringLiteral("Die Einstellungsdatei \"%1\" kann nicht geschrieben werden.").arg(path));
 }
 
@@ -97,7 +116,7 @@ QString readIniValue(const char* section, const char* key)
 {
     const QString path = settingsFilePath();
     CSimpleIniA ini(true);
-    if (!QFileInfo::exists(path) || ini.LoadFile(localPath(path).constData()) < 0)
+    if (!QFileInfo::exists(path) || !loadIni(ini, path))
         return {};
     return QString::fromUtf8(ini.GetValue(section, key, ""));
 }

@@ -20,6 +20,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace qenta::store {
 
@@ -35,8 +38,7 @@ ScopedConnection::ScopedConnection(const QString& path, Access access)
     if (access == Access::ForeignFile) {
         // "immutable": no locks, no journal or shared-memory files; the path percent-encoded, so
         // "?" or "#" in a folder name stay part of the name.
-        db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
-                           + QStringLiteral("?immutable=1"));
+        db.setDatabaseName(sqliteFileUri(QFileInfo(path).absoluteFilePath()) + QStringLiteral("?immutable=1"));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
         return;
     }
@@ -107,8 +109,35 @@ std::filesystem::path fsPath(const QString& path)
 
 } // namespace
 
+QString sqliteFileUri(const QString& absolutePath)
+{
+    QString path = QDir::fromNativeSeparators(absolutePath);
+    // A share (\\server\share\...) stays in the path behind an empty authority: SQLite refuses
+    // "file://server/...". A drive letter gets the leading slash of "file:///C:/...".
+    if (!path.startsWith(QLatin1Char('/')))
+        path.prepend(QLatin1Char('/'));
+    return QStringLiteral("file://") + QString::fromLatin1(QUrl::toPercentEncoding(path, "/:"));
+}
+
 bool renameOver(const QString& from, const QString& to, QString* why)
 {
+#ifdef Q_OS_WIN
+    // rename() does not replace an existing file on Windows; MoveFileEx does, and with
+    // write-through it returns only when the move is on the disk.
+    if (!MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
+                     reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = GetLastError();
+        *why = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION
+                   ? QStringLiteral("Die Datei \"%1\" ist in einem anderen Programm geöffnet (läuft "
+                                    "QENTA-Prüfungen ein zweites Mal?). Bitte das andere Programm beenden "
+                                    "und es noch einmal versuchen.")
+                         .arg(QDir::toNativeSeparators(to))
+                   : qt_error_string(int(error));
+        return false;
+    }
+    return true;
+#else
     std::error_code ec;
     std::filesystem::rename(fsPath(from), fsPath(to), ec);
     if (ec) {
@@ -117,6 +146,7 @@ bool renameOver(const QString& from, const QString& to, QString* why)
     }
     syncFolder(QFileInfo(to).absolutePath());
     return true;
+#endif
 }
 
 bool copyFileDurably(const QString& from, const QString& to, QString* why)
@@ -155,6 +185,17 @@ void removeStrayCopies(const QString& target)
             QFile::remove(stray.absoluteFilePath());
 }
 
+void closeConnectionsTo(const QString& path)
+{
+    const QString target = QFileInfo(path).absoluteFilePath();
+    const QStringList names = QSqlDatabase::connectionNames();
+    for (const QString& name : names) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen() && QFileInfo(db.databaseName()).absoluteFilePath() == target)
+            db.close();
+    }
+}
+
 QString sqlCause(const QSqlError& e)
 {
     return e.databaseText().isEmpty() ? e.text() : e.databaseText();
@@ -162,6 +203,7 @@ QString sqlCause(const QSqlError& e)
 
 void syncFolder(const QString& folder)
 {
+    // Windows: the directory entry is made durable by MOVEFILE_WRITE_THROUGH in renameOver.
 #ifdef Q_OS_UNIX
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
     if (fd >= 0) {
@@ -180,6 +222,15 @@ void syncFile(const QString& path)
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
+    }
+#elif defined(Q_OS_WIN)
+    // FlushFileBuffers needs a handle open for writing.
+    const HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
+                                 GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        FlushFileBuffers(h);
+        CloseHandle(h);
     }
 #else
     Q_UNUSED(path);

@@ -52,6 +52,10 @@ private:
     ScopedConnection::Access m_access = ScopedConnection::Access::ForeignFile;
 };
 
+// The SQLite "file:" URI of an absolute path, percent-encoded. A share (\\server\share\x or
+// //server/share/x) gives "file:////server/share/x"; a drive path "file:///C:/x".
+QString sqliteFileUri(const QString& absolutePath);
+
 // Copies from to to, complete on disk before it takes the name to (replacing a file there).
 // Returns false with the cause in why.
 bool copyFileDurably(const QString& from, const QString& to, QString* why);
@@ -64,6 +68,9 @@ QString copyBeside(const QString& target);
 // Removes what an interrupted creation, backup or restore left beside target: its hidden copies
 // (and their journals) that nobody has touched for a minute.
 void removeStrayCopies(const QString& target);
+
+// Closes every open connection of this program to the SQLite file at path.
+void closeConnectionsTo(const QString& path);
 
 // The database's own text of an error, else Qt's.
 QString sqlCause(const QSqlError& e);

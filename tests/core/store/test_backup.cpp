@@ -426,6 +426,50 @@ private slots:
         QCOMPARE(run(m_db, {u"select pruefung || '/' || zposp from PRUEFUNGEN"_s}), QVariantList{u"Alt/N"_s});
     }
 
+    // The restore closes this program's connections to the database before it replaces the file.
+    void restoreClosesTheConnectionsFirst()
+    {
+        store::createDatabaseIfMissing(m_db);
+        const QString chosen = m_folder + u"/sicherung.db"_s;
+        store::createDatabaseIfMissing(chosen);
+        run(chosen, {u"insert into PRUEFUNGEN (pruefung) values ('Gesichert')"_s});
+        {
+            QSqlDatabase open = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"offen"_s);
+            open.setDatabaseName(m_db);
+            QVERIFY(open.open());
+            const store::PreparedRestore prepared = store::prepareRestore(chosen, m_db);
+            store::replaceDatabase(prepared.copyPath, m_db);
+            QVERIFY(!open.isOpen());
+        }
+        QSqlDatabase::removeDatabase(u"offen"_s);
+        QCOMPARE(run(m_db, {u"select pruefung from PRUEFUNGEN"_s}), QVariantList{u"Gesichert"_s});
+    }
+
+    // Another program holding the database (a second instance): Windows refuses the move; the
+    // user reads why, and the database is unchanged.
+    void databaseHeldByAnotherProgram()
+    {
+#ifndef Q_OS_WIN
+        QSKIP("Only Windows refuses to replace a file another program holds open.");
+#endif
+        store::createDatabaseIfMissing(m_db);
+        const QByteArray before = fileBytes(m_db);
+        const QString chosen = m_folder + u"/sicherung.db"_s;
+        store::createDatabaseIfMissing(chosen);
+        const store::PreparedRestore prepared = store::prepareRestore(chosen, m_db);
+        QFile held(m_db);
+        QVERIFY(held.open(QIODevice::ReadOnly));
+        try {
+            store::replaceDatabase(prepared.copyPath, m_db);
+            QFAIL("replaced a file held open");
+        } catch (const Error& e) {
+            QVERIFY2(e.text().contains(u"in einem anderen Programm geöffnet"_s), qPrintable(e.text()));
+        }
+        held.close();
+        store::discardRestore(prepared);
+        QCOMPARE(fileBytes(m_db), before);
+    }
+
     void failedRestoreLeavesNothingBehind()
     {
         store::createDatabaseIfMissing(m_db);

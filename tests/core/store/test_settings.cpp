@@ -3,10 +3,13 @@
 #include "store/settings.h"
 #include "testfiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <filesystem>
 
 using namespace qenta;
 
@@ -128,6 +131,46 @@ private Q_SLOTS:
         QVERIFY(text.contains("Extra=bleibt"));
         QVERIFY(text.contains("[Eigenes]\nSchluessel=Wert"));
         QVERIFY(text.contains("Server=smtp.example.org"));
+    }
+
+    // Saving replaces the file as a whole (a new file moved over it), never rewrites it in place:
+    // a second name of the old file keeps the old text.
+    void savingReplacesTheWholeFile()
+    {
+        writeFile(m_ini, "[Mail]\nServer=alt.example.org\n");
+        const QString before = m_dir->filePath("vorher.ini");
+        std::error_code ec;
+        std::filesystem::create_hard_link(m_ini.toStdU16String(), before.toStdU16String(), ec);
+        QVERIFY2(!ec, ec.message().c_str());
+        store::loadSettings();
+        store::settings().server = "neu.example.org";
+        store::saveSettings();
+        QVERIFY(QString::fromUtf8(fileBytes(m_ini)).contains("Server=neu.example.org"));
+        QVERIFY(QString::fromUtf8(fileBytes(before)).contains("Server=alt.example.org"));
+    }
+
+    // A program folder outside the local code page (C:\Users\Jürgen\Prüfungen on Windows).
+    void folderWithUmlauts()
+    {
+        const QString folder = m_dir->filePath("Jürgen/Prüfungen");
+        QVERIFY(QDir().mkpath(folder));
+        app::setProgramFolder(folder);
+        writeFile(folder + "/QENTA.ini", "[Mail]\nPort=465\n");
+        store::loadSettings();
+        QCOMPARE(store::settings().port, QString("465"));
+        store::settings().port = "587";
+        store::saveSettings();
+        QVERIFY(QString::fromUtf8(fileBytes(folder + "/QENTA.ini")).contains("Port=587"));
+    }
+
+    // The Windows executable's version resource is where start-up takes the version from.
+    void versionFromTheResource()
+    {
+#ifndef Q_OS_WIN
+        QSKIP("Only Windows executables carry a version resource.");
+#endif
+        QCOMPARE(app::versionResource(), QString("0.0.1.6"));
+        QCOMPARE(app::programVersion(), QString("0.0.1.6"));
     }
 
 private:

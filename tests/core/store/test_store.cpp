@@ -2,6 +2,7 @@
 #include "store/backup.h"
 #include "store/database.h"
 #include "store/schema.h"
+#include "store/sqlitefile.h"
 #include "unprivileged.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -274,6 +276,42 @@ private Q_SLOTS:
         QFile f(m_path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), content);
+    }
+
+    // SQLite refuses a "file:" URI with an authority: a share must stay in the path.
+    void sqliteFileUris_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("uri");
+        QTest::newRow("share") << "//server/share/LG/QENTA.db" << "file:////server/share/LG/QENTA.db";
+        QTest::newRow("drive, umlauts") << "C:/Users/Jürgen/Prüfungen/QENTA.db"
+                                        << "file:///C:/Users/J%C3%BCrgen/Pr%C3%BCfungen/QENTA.db";
+#ifdef Q_OS_WIN
+        QTest::newRow("share, backslashes") << R"(\\server\share\LG\QENTA.db)" << "file:////server/share/LG/QENTA.db";
+        QTest::newRow("drive, backslashes") << R"(C:\Users\Jürgen\QENTA.db)" << "file:///C:/Users/J%C3%BCrgen/QENTA.db";
+#endif
+        QTest::newRow("unix, # ? % and space") << "/home/a b/x#1?%.db" << "file:///home/a%20b/x%231%3F%25.db";
+    }
+    void sqliteFileUris()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, uri);
+        QCOMPARE(store::sqliteFileUri(path), uri);
+    }
+
+    // A file chosen by the user is opened through its URI, also under a name with umlauts, "#" and "%".
+    void foreignFileOpensThroughItsUri()
+    {
+        const QString folder = m_dir.filePath("Prüfungen #1 %20");
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + "/Sicherung ü.db";
+        run(path, {"create table t (x integer)", "insert into t values (7)"});
+        store::ScopedConnection c(path, store::ScopedConnection::Access::ForeignFile);
+        QSqlDatabase db = c.db();
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+        QSqlQuery q(db);
+        QVERIFY(q.exec("select x from t") && q.next());
+        QCOMPARE(q.value(0).toInt(), 7);
     }
 
     void otherProgramsDatabaseIsRefused()

@@ -275,7 +275,7 @@ struct Killed
 };
 
 // Starts the child, waits until it is ready, lets it work for delayMs (or until it reports
-// untilLine) and kills it with SIGKILL.
+// untilLine) and kills it: SIGKILL, on Windows TerminateProcess.
 Killed runAndKill(const QStringList& args, int delayMs, const QByteArray& untilLine = {})
 {
     QProcess child;
@@ -301,7 +301,7 @@ Killed runAndKill(const QStringList& args, int delayMs, const QByteArray& untilL
     } else if (delayMs > 0) {
         QThread::msleep(ulong(delayMs));
     }
-    child.kill(); // SIGKILL
+    child.kill(); // SIGKILL; on Windows TerminateProcess (QProcess::kill)
     child.waitForFinished(10000);
     out += child.readAllStandardOutput();
     result.crashed = child.exitStatus() == QProcess::CrashExit;

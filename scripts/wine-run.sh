@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Runs a cross-built Windows program under Wine: CTest's emulator for the Windows build and the
+# start check of scripts/windows.sh. Needs QENTA_WIN64_PREFIX (the dependency cache: Qt's DLLs and
+# plugins). Without an X display it starts a virtual one: Wine needs one also for the offscreen
+# platform. Always under a time limit: a fatal error shows a Wine message box and would wait forever.
+set -u
+prefix=${QENTA_WIN64_PREFIX:?QENTA_WIN64_PREFIX is not set}
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
+fi
+export WINEPREFIX=${WINEPREFIX:-${QENTA_WIN64_CACHE:-$HOME/.cache/qenta-win64}/wineprefix}
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=${WINEDEBUG:--all}
+gcc_dlls=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
+export WINEPATH="Z:$prefix/bin;Z:$prefix/lib;Z:$gcc_dlls;Z:/usr/x86_64-w64-mingw32/lib"
+export QT_PLUGIN_PATH="Z:$prefix/plugins"
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+exec timeout -k 10 "${QENTA_WINE_TIMEOUT:-900}" "$wine" "$@"
