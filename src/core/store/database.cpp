@@ -148,6 +148,7 @@ bool createDatabaseIfMissing(const QString& path)
                 statements << createStatement(t);
             for (const Index& index : indexes())
                 statements << createIndexStatement(index);
+            statements << confirmTableStatements();
             execVersioned(db, statements, QStringLiteral("Insert into VERSION (dbversion) VALUES (?)"));
         }
         // Never replaces a file that appeared meanwhile.

@@ -150,6 +150,9 @@ void run(const QString& path, const QStringList& statements)
 }
 
 // A database as the previous release wrote it, with one exam and one entry.
+// What turns a new file into one of an earlier program: without the mail table and its triggers.
+const QStringList withoutMailTable{"drop trigger MAILVERSAND_PRUEFUNG_GELOESCHT", "drop trigger MAILVERSAND_MELDUNG_GELOESCHT", "drop table MAILVERSAND"};
+
 void makeV001(const QString& path, const QStringList& extra = {})
 {
     QStringList statements;
@@ -178,7 +181,7 @@ private Q_SLOTS:
         QCOMPARE(expectedColumns("PRUEFUNGEN").size(), 106);
         QCOMPARE(expectedColumns("MELDUNGEN").size(), 40);
         QCOMPARE(column(m_path, "select name from sqlite_master where type='table' and name not like 'sqlite%' order by rowid"),
-                 QVariantList({"HUNDE", "MELDESTELLE", "MELDUNGEN", "PRUEFUNGEN", "RICHTER", "VERSION"}));
+                 QVariantList({"HUNDE", "MELDESTELLE", "MELDUNGEN", "PRUEFUNGEN", "RICHTER", "VERSION", "MAILVERSAND"}));
         QCOMPARE(column(m_path, "select dbversion from VERSION"), QVariantList{"0.0.2"});
         const store::VersionCheck check = store::checkAndUpgradeDatabase(m_path);
         QCOMPARE(check.foundVersion, QString("0.0.2"));
@@ -426,7 +429,8 @@ private Q_SLOTS:
         QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ReadUser);
         store::prepareDatabase(m_path);
         QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
-        QCOMPARE(column(m_path, "select count(*) from sqlite_master where type = 'index'"), QVariantList{0});
+        QCOMPARE(column(m_path, "select count(*) from sqlite_master where type = 'index' and name = 'MELDUNGEN_pruefung'"),
+                 QVariantList{0});
     }
 
     // The program's own mail table: made on an old file, on one of the current version without it
@@ -452,11 +456,19 @@ private Q_SLOTS:
                 run(m_path, {"update VERSION set dbversion = '9.9.9'"});
         }
         const QString tableQuery = "select count(*) from sqlite_master where name like 'MAILVERSAND%'";
-        QCOMPARE(column(m_path, tableQuery), QVariantList{0});
+        if (kind == "without")
+            run(m_path, withoutMailTable); // a file of an earlier program, triggers gone with it
+        // A new file has it from the start.
+        QCOMPARE(column(m_path, tableQuery), QVariantList{kind == "new" ? 3 : kind == "newer" ? 3 : 0});
         store::prepareDatabase(m_path);
-        QCOMPARE(column(m_path, tableQuery), QVariantList{added ? 3 : 0});
-        if (!added)
+        if (!added) {
+            // Never added to a file of another version.
+            run(m_path, withoutMailTable);
+            store::prepareDatabase(m_path);
+            QCOMPARE(column(m_path, tableQuery), QVariantList{0});
             return;
+        }
+        QCOMPARE(column(m_path, tableQuery), QVariantList{3});
         for (const QString table : {"HUNDE", "MELDESTELLE", "MELDUNGEN", "PRUEFUNGEN", "RICHTER", "VERSION"})
             QCOMPARE(columnsIn(m_path, table), expectedColumns(table));
         QCOMPARE(column(m_path, "select dbversion from VERSION"), QVariantList{"0.0.2"});
@@ -523,6 +535,7 @@ private Q_SLOTS:
     {
         QENTA_UNPRIVILEGED_WHEN_ROOT();
         store::createDatabaseIfMissing(m_path);
+        run(m_path, withoutMailTable); // a file of an earlier program
         QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ReadUser);
         QFile file(m_path);
         QVERIFY(file.open(QIODevice::ReadOnly));
