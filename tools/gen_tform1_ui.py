@@ -664,9 +664,41 @@ def mail_judges():
     return page("TabSheet18", "Richtergruppe", lay)
 
 
+def mail_confirmations():
+    """One mail per entry: confirmation or payment reminder, with the editable text of each kind
+    (kept in the program's own table, not bound to a column), its placeholders, and the entries
+    with the dates of their last mails."""
+    kind = combo("ConfirmKind", None, None, 220, ["Meldebestätigung", "Zahlungserinnerung"], editable=False)
+    kind.props = [p for p in kind.props if p[0] != "currentIndex"]
+    recipient = W("QComboBox", "ConfirmRecipient", props=[("editable", b(False))] + fixed_width(300))
+    attach = W("QCheckBox", "ConfirmAttachInvitation", props=[("text", s("Einladung (PDF) anhängen"))])
+    choice = hbox("layTabSheetBestaetigungChoice", label("LabelConfirmKind", "Art :"), kind,
+                  label("LabelConfirmRecipient", "Empfänger :"), recipient, attach,
+                  hstretch("spcTabSheetBestaetigungChoice"), spacing=8)
+    text = W("QPlainTextEdit", "ConfirmText", props=[("verticalScrollBarPolicy", enum("Qt::ScrollBarAsNeeded"))])
+    fields = W("QListWidget", "ConfirmPlaceholders",
+               props=[("toolTip", s("Doppelklick fügt den Platzhalter an der Schreibmarke ein")), min_size(260, 0),
+                      max_size(320, QT_MAX)])
+    texts = hbox("layTabSheetBestaetigungText",
+                 vbox("layConfirmTextColumn", label("LabelConfirmText", "Text E-Mail :"), text, spacing=4),
+                 vbox("layConfirmFieldsColumn", label("LabelConfirmPlaceholders", "Platzhalter :"), fields, spacing=4),
+                 spacing=12, stretch="1,0")
+    entries = W("QTableWidget", "ConfirmEntries",
+                props=[("editTriggers", "<set>QAbstractItemView::NoEditTriggers</set>"),
+                       ("selectionBehavior", enum("QAbstractItemView::SelectRows")),
+                       ("selectionMode", enum("QAbstractItemView::SingleSelection")), min_size(0, 160)])
+    actions = hbox("layTabSheetBestaetigungButtons", button("ConfirmSendButton", "Senden", 170),
+                   button("ConfirmTestButton", "Testmail senden", 170), hstretch("spcTabSheetBestaetigungButtons"),
+                   spacing=14)
+    lay = vbox("layTabSheetBestaetigung", choice, texts, label("LabelConfirmEntries", "Meldungen :"), entries,
+               actions, margins=(16, 8, 16, 12), spacing=8, stretch="0,1,0,1,0")
+    return page("TabSheetBestaetigung", "Meldebestätigung", lay)
+
+
 def mail_page():
     return page("TabSheet16", "Mailversand",
-                vbox("layTabSheet16", tabs("PageControl5", mail_participants(), mail_judges()), margins=(8, 8, 8, 8)))
+                vbox("layTabSheet16", tabs("PageControl5", mail_participants(), mail_judges(), mail_confirmations()),
+                     margins=(8, 8, 8, 8)))
 
 
 # ---- bottom panel ------------------------------------------------------------------------------

@@ -182,6 +182,52 @@ void appendAttachmentBody(QByteArray& out, Attachment& a)
         out.chop(2);
 }
 
+QByteArray newBoundary()
+{
+    // "=_" cannot occur in base64 or quoted-printable text, so the boundary never collides.
+    return "----=_QENTA_" + QUuid::createUuid().toByteArray(QUuid::Id128);
+}
+
+// A text with an HTML form and pictures: multipart/mixed around multipart/related (the
+// alternative of plain text and HTML, then the pictures the HTML shows by "cid:"), then the
+// files. A program that shows no HTML lists the pictures as attachments.
+QByteArray richBody(const OutgoingMail& mail, std::vector<Attachment>& attachments, const QByteArray& textHeaders)
+{
+    const QByteArray mixed = newBoundary();
+    const QByteArray related = newBoundary();
+    const QByteArray alternative = newBoundary();
+    QByteArray out = "Content-Type: multipart/mixed;\r\n boundary=\"" + mixed + "\"\r\n\r\n";
+    out += "This is a multi-part message in MIME format\r\n";
+    out += "\r\n--" + mixed + "\r\nContent-Type: multipart/related;\r\n boundary=\"" + related
+           + "\"; type=\"multipart/alternative\"\r\n\r\n";
+    out += "--" + related + "\r\nContent-Type: multipart/alternative;\r\n boundary=\"" + alternative + "\"\r\n\r\n";
+    out += "--" + alternative + "\r\n" + textHeaders + "\r\n"
+           + quotedPrintable(isBlankBody(mail.body) ? QString() : mail.body) + "\r\n";
+    if (!mail.htmlBody.isEmpty())
+        out += "--" + alternative + "\r\nContent-Type: text/html; charset=UTF-8\r\n"
+                                    "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+               + quotedPrintable(mail.htmlBody) + "\r\n";
+    out += "--" + alternative + "--\r\n";
+    for (const MailPicture& picture : mail.pictures) {
+        const QByteArray fallback = quoted(asciiFileName(picture.fileName).toLatin1());
+        QList<QByteArray> disposition;
+        if (!isPlainAscii(picture.fileName))
+            disposition << extendedParameter("filename", picture.fileName);
+        disposition << "filename=" + fallback;
+        out += "\r\n--" + related + "\r\n" + parameterLines("Content-Type: image/png", {"name=" + fallback})
+               + "Content-Transfer-Encoding: base64\r\n" + "Content-ID: <" + singleLine(QString::fromLatin1(picture.contentId)).toLatin1()
+               + ">\r\n" + parameterLines("Content-Disposition: inline", disposition) + "\r\n"
+               + base64Lines(picture.png);
+    }
+    out += "\r\n--" + related + "--\r\n";
+    for (Attachment& a : attachments) {
+        out += "\r\n--" + mixed + "\r\n" + attachmentHead(a.path);
+        appendAttachmentBody(out, a);
+    }
+    out += "\r\n--" + mixed + "--\r\n";
+    return out;
+}
+
 QByteArray messageId(const QString& sender)
 {
     QString domain = sender.mid(sender.lastIndexOf(QLatin1Char('@')) + 1);
@@ -344,6 +390,8 @@ QByteArray buildMessage(const MailAccount& account, const OutgoingMail& mail, co
 
     const QByteArray textHeaders = "Content-Type: text/plain; charset=UTF-8\r\n"
                                    "Content-Transfer-Encoding: quoted-printable\r\n";
+    if (!mail.htmlBody.isEmpty() || !mail.pictures.isEmpty())
+        return out + richBody(mail, attachments, textHeaders);
     if (attachments.empty()) {
         out += textHeaders + "\r\n";
         out += quotedPrintable(isBlankBody(mail.body) ? QString() : mail.body) + "\r\n";

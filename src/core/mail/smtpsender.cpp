@@ -53,6 +53,7 @@ struct Trace
     QByteArray errorCommand;
     QByteArray authLine; // "AUTH PLAIN LOGIN" from the last EHLO answer
     bool authSucceeded = false;
+    bool greeted = false; // EHLO/HELO went out: a new connection, not one kept from an earlier message
     bool noMechanism = false;
     // RCPT TO commands in the order sent (index 0 is the sender), and the final reply to each.
     int rcptSent = 0;
@@ -97,6 +98,8 @@ int onTrace(CURL*, curl_infotype type, char* data, size_t size, void* userp)
         const QByteArray upper = line.toUpper();
         if (upper.startsWith("RCPT TO:"))
             ++trace->rcptSent;
+        if (upper.startsWith("EHLO") || upper.startsWith("HELO"))
+            trace->greeted = true;
         if (upper.startsWith("MAIL FROM:") || upper.startsWith("RCPT TO:"))
             trace->lastCommand = line;
         else if (upper.startsWith("AUTH ") || upper.startsWith("EHLO") || upper.startsWith("HELO")
@@ -123,6 +126,7 @@ struct Upload
     bool refused = false;
     bool hasHidden = false;   // recipients besides the sender
     bool noneAccepted = false; // every hidden recipient was refused: stopped before any byte
+    bool loggedInBefore = false; // a kept connection whose login succeeded with an earlier message
 };
 
 size_t onRead(char* buffer, size_t size, size_t count, void* userp)
@@ -130,7 +134,8 @@ size_t onRead(char* buffer, size_t size, size_t count, void* userp)
     auto* upload = static_cast<Upload*>(userp);
     // Should curl ever go on without AUTH (server offers none), a user name still requires a
     // successful login: caught here before any byte of the message leaves.
-    if (upload->authRequired && !upload->trace->authSucceeded) {
+    const bool keptLogin = upload->loggedInBefore && !upload->trace->greeted;
+    if (upload->authRequired && !upload->trace->authSucceeded && !keptLogin) {
         upload->refused = true;
         return CURL_READFUNC_ABORT;
     }
@@ -255,14 +260,19 @@ bool trustBundle(CURL* curl, QByteArray* bundle, QString* error)
     return true;
 }
 
+// One message on the handle: a handle of its own (closed right after the message) or, with keep
+// set, one that keeps the connection open for the next message of a run.
 SendResult attempt(const SmtpEndpoint& endpoint, const MailAccount& account, const QByteArray& message,
                    const QStringList& recipients, const SmtpLimits& limits, const char* mechanism,
-                   Trace* trace)
+                   Trace* trace, CURL* kept = nullptr, long* connects = nullptr, bool loggedInBefore = false)
 {
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    std::unique_ptr<CURL, CurlDeleter> own(kept ? nullptr : curl_easy_init());
     std::unique_ptr<CURLU, CurlDeleter> url(curl_url());
-    if (!curl || !url)
+    if ((!kept && !own) || !url)
         return failure(QStringLiteral("Die Mail-Bibliothek konnte nicht gestartet werden."));
+    if (kept)
+        curl_easy_reset(kept); // options only: the open connection stays in the handle
+    CURL* const handle = kept ? kept : own.get();
 
     curl_url_set(url.get(), CURLUPART_SCHEME, endpoint.implicitTls ? "smtps" : "smtp", 0);
     if (curl_url_set(url.get(), CURLUPART_HOST, endpoint.host.toUtf8().constData(), 0) != CURLUE_OK)
@@ -271,7 +281,7 @@ SendResult attempt(const SmtpEndpoint& endpoint, const MailAccount& account, con
 
     QByteArray bundle;
     QString bundleError;
-    if (!trustBundle(curl.get(), &bundle, &bundleError))
+    if (!trustBundle(handle, &bundle, &bundleError))
         return failure(bundleError);
 
     curl_slist* list = nullptr;
@@ -288,9 +298,9 @@ SendResult attempt(const SmtpEndpoint& endpoint, const MailAccount& account, con
     const QByteArray user = account.user.toUtf8();
     const QByteArray password = account.password.toUtf8();
 
-    Upload upload{&message, 0, trace, !account.user.isEmpty(), false, recipients.size() > 1, false};
+    Upload upload{&message, 0, trace, !account.user.isEmpty(), false, recipients.size() > 1, false, loggedInBefore};
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    CURL* c = curl.get();
+    CURL* c = handle;
     curl_easy_setopt(c, CURLOPT_CURLU, url.get());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
@@ -327,7 +337,8 @@ SendResult attempt(const SmtpEndpoint& endpoint, const MailAccount& account, con
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
     curl_easy_setopt(c, CURLOPT_TIMEOUT, limits.totalSeconds);
-    curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L); // QUIT and close right after the message
+    if (!kept)
+        curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L); // QUIT and close right after the message
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(c, CURLOPT_VERBOSE, 1L); // feeds onTrace only; nothing is printed or kept
@@ -335,6 +346,9 @@ SendResult attempt(const SmtpEndpoint& endpoint, const MailAccount& account, con
     curl_easy_setopt(c, CURLOPT_DEBUGDATA, trace);
 
     const CURLcode code = curl_easy_perform(c);
+    long made = 0;
+    if (connects && curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &made) == CURLE_OK)
+        *connects += made;
     if (code == CURLE_OK)
         return {Status::Sent, {}, refusedAddresses(*trace, recipients)};
     return failure(describe(code, *trace, upload, errorBuffer, endpoint, recipients));
@@ -373,31 +387,85 @@ SendResult sendMail(const MailAccount& account, const OutgoingMail& mail, const 
     return sendMailTo(*endpoint, account, mail, limits);
 }
 
-SendResult sendMailTo(const SmtpEndpoint& endpoint, const MailAccount& account, const OutgoingMail& mail,
-                      const SmtpLimits& limits)
+namespace {
+
+// What every send checks before it builds the message: server, sender and recipients usable.
+// Fills the envelope (the sender first) and the message; returns the failure otherwise.
+std::optional<SendResult> prepare(const SmtpEndpoint& endpoint, const MailAccount& account, const OutgoingMail& mail,
+                                  QStringList* recipients, QByteArray* message)
 {
     if (endpoint.host.trimmed().isEmpty())
         return failure(QStringLiteral("Es ist kein Mail-Server eingetragen."));
     if (!isUsableAddress(account.sender))
         return failure(QStringLiteral("Die Absenderadresse \"%1\" ist nicht verwendbar.").arg(account.sender));
-    QStringList recipients{account.sender};
+    *recipients = QStringList{account.sender};
     for (const QString& r : mail.hiddenRecipients) {
         if (!isUsableAddress(r))
             return failure(QStringLiteral("Die Empfängeradresse \"%1\" ist nicht verwendbar; "
                                           "es wurde nichts gesendet.")
                                .arg(r));
-        recipients << r;
+        *recipients << r;
     }
-
-    QByteArray message;
     try {
-        message = buildMessage(account, mail);
+        *message = buildMessage(account, mail);
     } catch (const Error& e) {
         return failure(e.text());
     }
-
     static std::once_flag init;
     std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    return std::nullopt;
+}
+
+} // namespace
+
+struct SmtpSession::Handle
+{
+    std::unique_ptr<CURL, CurlDeleter> curl;
+};
+
+SmtpSession::SmtpSession(const SmtpEndpoint& endpoint, const MailAccount& account, const SmtpLimits& limits)
+    : m_endpoint(endpoint)
+    , m_account(account)
+    , m_limits(limits)
+    , m_handle(std::make_unique<Handle>())
+{
+}
+
+SmtpSession::~SmtpSession() = default; // cleaning up the handle sends QUIT on an open connection
+
+SendResult SmtpSession::send(const OutgoingMail& mail)
+{
+    QStringList recipients;
+    QByteArray message;
+    if (std::optional<SendResult> refused = prepare(m_endpoint, m_account, mail, &recipients, &message))
+        return *refused;
+    if (!m_handle->curl)
+        m_handle->curl.reset(curl_easy_init());
+    if (!m_handle->curl)
+        return failure(QStringLiteral("Die Mail-Bibliothek konnte nicht gestartet werden."));
+    Trace trace;
+    SendResult result = attempt(m_endpoint, m_account, message, recipients, m_limits, m_mechanism,
+                                &trace, m_handle->curl.get(), &m_connections, m_loggedIn);
+    if (!result.ok() && trace.noMechanism && trace.authLine.contains(" PLAIN")
+        && !trace.authLine.contains(" LOGIN")) {
+        m_mechanism = "AUTH=PLAIN";
+        Trace second;
+        result = attempt(m_endpoint, m_account, message, recipients, m_limits, m_mechanism, &second,
+                         m_handle->curl.get(), &m_connections, m_loggedIn);
+        m_loggedIn = m_loggedIn || second.authSucceeded;
+    }
+    // A connection kept for the next message was logged in by this one (or an earlier one).
+    m_loggedIn = m_loggedIn || trace.authSucceeded;
+    return result;
+}
+
+SendResult sendMailTo(const SmtpEndpoint& endpoint, const MailAccount& account, const OutgoingMail& mail,
+                      const SmtpLimits& limits)
+{
+    QStringList recipients;
+    QByteArray message;
+    if (std::optional<SendResult> refused = prepare(endpoint, account, mail, &recipients, &message))
+        return *refused;
 
     Trace trace;
     SendResult result = attempt(endpoint, account, message, recipients, limits, "AUTH=LOGIN", &trace);

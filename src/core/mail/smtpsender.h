@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace qenta::mail {
@@ -67,5 +68,33 @@ SendResult sendMail(const MailAccount& account, const OutgoingMail& mail, const 
 // The same to an endpoint already decided (tests reach loopback peers on free ports this way).
 SendResult sendMailTo(const SmtpEndpoint& endpoint, const MailAccount& account, const OutgoingMail& mail,
                       const SmtpLimits& limits = {});
+
+// Many messages through one connection where the server allows it: the same checks, envelope
+// and error texts as sendMail, but the connection (TLS and login included) stays open between the
+// messages and is used again; a connection the server or a failure closed is made anew on the
+// next send. The destructor sends QUIT. One session belongs to one thread at a time.
+class SmtpSession final
+{
+public:
+    SmtpSession(const SmtpEndpoint& endpoint, const MailAccount& account, const SmtpLimits& limits = {});
+    ~SmtpSession();
+    SmtpSession(const SmtpSession&) = delete;
+    SmtpSession& operator=(const SmtpSession&) = delete;
+
+    SendResult send(const OutgoingMail& mail);
+    // Connections made so far (1 for a whole run on a server that keeps the connection).
+    long connectionsMade() const { return m_connections; }
+    QString senderAddress() const { return m_account.sender; }
+
+private:
+    struct Handle;
+    SmtpEndpoint m_endpoint;
+    MailAccount m_account;
+    SmtpLimits m_limits;
+    std::unique_ptr<Handle> m_handle;
+    const char* m_mechanism = "AUTH=LOGIN";
+    long m_connections = 0;
+    bool m_loggedIn = false; // a login succeeded on this session's connection
+};
 
 } // namespace qenta::mail

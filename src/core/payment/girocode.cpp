@@ -79,7 +79,48 @@ QString paymentPurpose(const GirocodeInput& input)
     return wholeWords(parts.join(QLatin1Char(' ')), maxRemittanceLength);
 }
 
+std::optional<qint64> feeAmountCents(const QString& feeText)
+{
+    static const QRegularExpression amount(
+        QStringLiteral("^\\s*(\\d{1,7})(?:[,.](\\d{1,2}|-))?(?![\\d,.])"));
+    const QRegularExpressionMatch m = amount.match(feeText);
+    if (!m.hasMatch())
+        return std::nullopt;
+    qint64 cents = m.captured(1).toLongLong() * 100;
+    const QString decimals = m.captured(2);
+    if (!decimals.isEmpty() && decimals != QLatin1String("-"))
+        cents += decimals.size() == 1 ? decimals.toLongLong() * 10 : decimals.toLongLong();
+    if (cents <= 0)
+        return std::nullopt;
+    return cents;
+}
+
+QString epcAmount(qint64 cents)
+{
+    return QStringLiteral("EUR%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString entryPaymentPurpose(const GirocodeInput& input, const QString& dog, const QString& zbnr)
+{
+    QStringList dogParts;
+    if (!oneLine(dog).trimmed().isEmpty())
+        dogParts << oneLine(dog).simplified();
+    if (!oneLine(zbnr).trimmed().isEmpty())
+        dogParts << QStringLiteral("ZB-Nr. ") + oneLine(zbnr).simplified();
+    const QString dogPart = wholeWords(dogParts.join(QLatin1Char(' ')), maxRemittanceLength);
+    if (dogPart.isEmpty())
+        return paymentPurpose(input);
+    const int room = maxRemittanceLength - int(dogPart.toUcs4().size()) - 1;
+    const QString examPart = room > 0 ? wholeWords(paymentPurpose(input), room) : QString();
+    return examPart.isEmpty() ? dogPart : examPart + QLatin1Char(' ') + dogPart;
+}
+
 QByteArray girocodePayload(const GirocodeInput& input)
+{
+    return girocodePayload(input, paymentPurpose(input), std::nullopt);
+}
+
+QByteArray girocodePayload(const GirocodeInput& input, const QString& purpose, std::optional<qint64> cents)
 {
     if (!checks::isValidIban(input.iban))
         return {};
@@ -92,11 +133,12 @@ QByteArray girocodePayload(const GirocodeInput& input)
                           maxBeneficiaryLength);
     if (beneficiary.isEmpty())
         return {};
-    QString remittance = paymentPurpose(input);
+    QString remittance = wholeWords(oneLine(purpose), maxRemittanceLength);
+    const QString amount = cents && *cents > 0 ? epcAmount(*cents) : QString();
 
     const auto build = [&] {
         const QStringList lines{QStringLiteral("BCD"), QStringLiteral("002"), QStringLiteral("1"),
-                                QStringLiteral("SCT"), QString(), beneficiary, iban, QString(), QString(),
+                                QStringLiteral("SCT"), QString(), beneficiary, iban, amount, QString(),
                                 QString(), remittance};
         return lines.join(QLatin1Char('\n')).toUtf8();
     };

@@ -95,6 +95,33 @@ void addMissingIndexes(QSqlDatabase& db, const QString& path)
     }
 }
 
+// Makes the program's own mail table and its triggers where they are missing, on a file the
+// program may write to; one transaction, so a failure leaves none of them. Like the indexes it is
+// a help: without it the file is complete and the mail texts are simply not kept.
+void addConfirmTable(QSqlDatabase& db, const QString& path)
+{
+    if (isDatabaseReadOnly(path))
+        return;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select count(*) from sqlite_master where name in (?, ?, ?)"));
+    q.addBindValue(QString::fromLatin1(confirmTableName));
+    q.addBindValue(QStringLiteral("MAILVERSAND_PRUEFUNG_GELOESCHT"));
+    q.addBindValue(QStringLiteral("MAILVERSAND_MELDUNG_GELOESCHT"));
+    if (!q.exec() || !q.next() || q.value(0).toInt() == 3)
+        return;
+    q.finish();
+    if (!db.transaction())
+        return;
+    try {
+        for (const QString& statement : confirmTableStatements())
+            exec(db, statement);
+        if (!db.commit())
+            throw db.lastError();
+    } catch (const QSqlError&) {
+        db.rollback();
+    }
+}
+
 } // namespace
 
 bool createDatabaseIfMissing(const QString& path)
@@ -121,6 +148,7 @@ bool createDatabaseIfMissing(const QString& path)
                 statements << createStatement(t);
             for (const Index& index : indexes())
                 statements << createIndexStatement(index);
+            statements << confirmTableStatements();
             execVersioned(db, statements, QStringLiteral("Insert into VERSION (dbversion) VALUES (?)"));
         }
         // Never replaces a file that appeared meanwhile.
@@ -190,8 +218,10 @@ VersionCheck checkAndUpgradeDatabase(const QString& path)
         result.upgraded = true;
     }
     // Never in a database of another version: a newer one is not written to by this program.
-    if (result.foundVersion == QLatin1String(currentDbVersion))
+    if (result.foundVersion == QLatin1String(currentDbVersion)) {
         addMissingIndexes(db, path);
+        addConfirmTable(db, path);
+    }
     return result;
 }
 

@@ -223,4 +223,22 @@ int columnWidth(const QString& tableName, const QString& columnName)
     return c ? c->width() : 0;
 }
 
+QStringList confirmTableStatements()
+{
+    // One row per exam and kind for the text (meldung 0), one per entry and kind for the date of
+    // the last mail. meldung is 0 rather than NULL so that the unique key holds for text rows too.
+    return {QStringLiteral("CREATE TABLE IF NOT EXISTS \"MAILVERSAND\" ("
+                           "\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, "
+                           "\"pruefung\" INTEGER NOT NULL, "
+                           "\"meldung\" INTEGER NOT NULL DEFAULT 0, "
+                           "\"art\" VARCHAR(20) NOT NULL, "
+                           "\"text\" TEXT, "
+                           "\"gesendet\" VARCHAR(20), "
+                           "UNIQUE (\"pruefung\", \"meldung\", \"art\"))"),
+            QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"MAILVERSAND_PRUEFUNG_GELOESCHT\" AFTER DELETE ON "
+                           "\"PRUEFUNGEN\" BEGIN DELETE FROM \"MAILVERSAND\" WHERE \"pruefung\" = OLD.\"id\"; END"),
+            QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"MAILVERSAND_MELDUNG_GELOESCHT\" AFTER DELETE ON "
+                           "\"MELDUNGEN\" BEGIN DELETE FROM \"MAILVERSAND\" WHERE \"meldung\" = OLD.\"id\"; END")};
+}
+
 } // namespace qenta::store

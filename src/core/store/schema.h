@@ -57,6 +57,14 @@ const QList<Index>& indexes();
 // "CREATE INDEX IF NOT EXISTS ..." of one index.
 QString createIndexStatement(const Index& index);
 
+// The program's own table beside the club's tables: the texts of the mails to each entry and when
+// each entry last got one. It is no part of the schema of version "0.0.2" (a file without it is
+// complete; programs that do not know it ignore it) and is made where missing, together with the
+// triggers that remove its rows when their exam or entry is deleted.
+inline constexpr auto confirmTableName = "MAILVERSAND";
+// "CREATE TABLE IF NOT EXISTS" of the table, then those of its two triggers, in order.
+QStringList confirmTableStatements();
+
 // CREATE TABLE statement of the current schema, or of the "0.0.1" schema (without the columns
 // the upgrade appends).
 QString createStatement(const Table& table, bool previousVersion = false);

@@ -1,6 +1,7 @@
 #include "tform1.h"
 
 #include "backupcontroller.h"
+#include "confirmmailcontroller.h"
 #include "common/guarded.h"
 #include "data/binder.h"
 #include "data/datasetmodel.h"
@@ -95,6 +96,7 @@ TForm1::TForm1(QWidget* parent)
     m_map = new qenta::ui::MapController(m_ui.get(), m_zquery1, m_state, this);
     m_exams = new qenta::ui::ExamController(m_ui.get(), m_zquery1, m_zquery2, m_zquery3, m_state, m_entries, this);
     m_mailPages = new qenta::ui::MailPagesController(m_ui.get(), m_zquery1, m_zquery2, m_zquery3, m_state, this);
+    m_confirmMail = new qenta::ui::ConfirmMailController(m_ui.get(), m_zquery1, m_zquery3, this);
     m_lifecycle = new qenta::ui::WindowLifecycle(m_ui.get(), {m_zquery1, m_zquery2, m_zquery3, m_zquery4},
                                                  m_zquery1, m_zquery3, m_panel0, m_panel1, this);
     m_documents = new qenta::ui::DocumentsController(m_ui.get(), m_zquery1, m_zquery2, m_zquery3, m_state, this);
@@ -127,6 +129,7 @@ TForm1::~TForm1()
     delete m_backup;
     delete m_exchange;
     delete m_lifecycle;
+    delete m_confirmMail;
     delete m_mailPages;
     delete m_exams;
     delete m_map;

@@ -22,6 +22,7 @@ class EntriesController;
 class ExchangeController;
 class ExamController;
 class MailPagesController;
+class ConfirmMailController;
 class MapController;
 class TakeOverController;
 class WindowLifecycle;
@@ -51,6 +52,7 @@ public:
     qenta::ui::EntriesController* entries() const { return m_entries; }
     qenta::ui::ExamController* exams() const { return m_exams; }
     qenta::ui::MailPagesController* mailPages() const { return m_mailPages; }
+    qenta::ui::ConfirmMailController* confirmMail() const { return m_confirmMail; }
     qenta::ui::WindowLifecycle* lifecycle() const { return m_lifecycle; }
     qenta::ui::DocumentsController* documents() const { return m_documents; }
     qenta::ui::BackupController* backup() const { return m_backup; }
@@ -103,6 +105,7 @@ private:
     qenta::ui::MapController* m_map = nullptr;
     qenta::ui::ExamController* m_exams = nullptr;
     qenta::ui::MailPagesController* m_mailPages = nullptr;
+    qenta::ui::ConfirmMailController* m_confirmMail = nullptr;
     qenta::ui::WindowLifecycle* m_lifecycle = nullptr;
     qenta::ui::TakeOverController* m_takeOver = nullptr;
     qenta::ui::DocumentsController* m_documents = nullptr;

@@ -1,6 +1,7 @@
 #include "smtppeer.h"
 
 #include "app/appcontext.h"
+#include "mail/confirmationmail.h"
 #include "mail/mimewriter.h"
 #include "mail/smtpsender.h"
 
@@ -330,6 +331,102 @@ private slots:
 
     // Recipients the server refuses are skipped: the others get the message, the result names the
     // refused ones in the order sent. Only when no hidden recipient is left does the send fail.
+    // Many mails through one session use one connection (TLS and login once), and each still
+    // arrives with its own envelope.
+    void sessionKeepsTheConnection()
+    {
+        SmtpPeer peer;
+        SmtpPeer::Options o;
+        o.mode = QStringLiteral("starttls");
+        QVERIFY(peer.start(o));
+        SmtpSession session(endpoint(peer.port(), false), account(QString::number(peer.port())));
+        for (int i = 1; i <= 4; ++i) {
+            const OutgoingMail mail{{QStringLiteral("e%1@example.org").arg(i)}, QStringLiteral("Nr. %1").arg(i),
+                                    QStringLiteral("Text"), {}, false};
+            const SendResult r = session.send(mail);
+            QVERIFY2(r.ok(), qPrintable(r.errorText));
+        }
+        QCOMPARE(session.connectionsMade(), 1L);
+        QCOMPARE(peer.authLog().size(), 1);
+        QCOMPARE(peer.envelopes().size(), 4);
+        QCOMPARE(SmtpPeer::rcpts(peer.envelopes().at(2)), QStringList({senderAddress, QStringLiteral("e3@example.org")}));
+    }
+
+    // One mail per entry: all entries, an entry without address (skipped, not failed), one whose
+    // only address the server refuses (failed with the reason, the others still delivered),
+    // umlauts in the subject, the payment code inline; and a run cancelled after the third mail.
+    void confirmationRun_data()
+    {
+        QTest::addColumn<int>("cancelAfter"); // -1: not cancelled
+        QTest::newRow("whole run") << -1;
+        QTest::newRow("cancelled after the third mail") << 3;
+    }
+    void confirmationRun()
+    {
+        QFETCH(int, cancelAfter);
+        SmtpPeer peer;
+        SmtpPeer::Options o;
+        o.refuse = {QStringLiteral("refused@example.org")};
+        QVERIFY(peer.start(o));
+        ConfirmExam exam;
+        exam.type = QStringLiteral("JP");
+        exam.place = QStringLiteral("Groß Süstedt");
+        exam.date = QStringLiteral("17.04.2027");
+        exam.office = {QStringLiteral("Maria"), QStringLiteral("Müller"), QStringLiteral("DE89370400440532013000"),
+                       exam.type, exam.place, exam.date};
+        const auto entry = [](qint64 id, const QString& dog, const QString& owner, const QString& handler) {
+            ConfirmEntry e;
+            e.id = id;
+            e.dog = dog;
+            e.fee = QStringLiteral("45 €");
+            e.addresses = {QStringLiteral("N"), handler, owner};
+            return e;
+        };
+        const QList<ConfirmEntry> entries{
+            entry(1, QStringLiteral("Asta"), QStringLiteral("a@example.org"), {}),
+            entry(2, QStringLiteral("Bero"), {}, {}),
+            entry(3, QStringLiteral("Cora"), QStringLiteral("refused@example.org"), {}),
+            entry(4, QStringLiteral("Ärwin vom Höllental"), QStringLiteral("d@example.org"), QStringLiteral("e@example.org")),
+            entry(5, QStringLiteral("Edda"), QStringLiteral("f@example.org"), {})};
+        QList<ConfirmJob> jobs;
+        for (const ConfirmEntry& e : entries)
+            jobs << ConfirmJob{e, confirmMail(ConfirmKind::Confirmation, exam, e, QStringLiteral("Hallo {Hund}"), {})};
+        SmtpSession session(endpoint(peer.port(), true), account());
+        QList<int> handled;
+        const ConfirmRunSummary summary = runConfirmations(
+            session, jobs, [&](int done) { return cancelAfter < 0 || done < cancelAfter; },
+            [&](int index, const SendResult&) { handled << index; });
+        if (cancelAfter >= 0) {
+            QVERIFY(summary.cancelled);
+            QCOMPARE(summary.sent, QStringList{QStringLiteral("Asta")});
+            QCOMPARE(summary.skipped, QStringList{QStringLiteral("Bero")});
+            QCOMPARE(summary.failed.size(), 1);
+            QCOMPARE(handled, QList<int>({0, 2}));
+            QCOMPARE(peer.envelopes().size(), 1);
+            QVERIFY(confirmSummaryText(summary).startsWith(QStringLiteral("Abgebrochen nach 3 von 5 Meldungen.")));
+            return;
+        }
+        QVERIFY(!summary.cancelled);
+        QCOMPARE(summary.sent, QStringList({QStringLiteral("Asta"), QStringLiteral("Ärwin vom Höllental"), QStringLiteral("Edda")}));
+        QCOMPARE(summary.skipped, QStringList{QStringLiteral("Bero")});
+        QCOMPARE(summary.failed.size(), 1);
+        QVERIFY2(summary.failed.first().startsWith(QStringLiteral("Cora: "))
+                     && summary.failed.first().contains(QStringLiteral("<refused@example.org>")),
+                 qPrintable(summary.failed.first()));
+        QCOMPARE(handled, QList<int>({0, 2, 3, 4}));
+        const QList<QJsonObject> envelopes = peer.envelopes();
+        QCOMPARE(envelopes.size(), 3);
+        QCOMPARE(SmtpPeer::rcpts(envelopes.at(1)),
+                 QStringList({senderAddress, QStringLiteral("d@example.org"), QStringLiteral("e@example.org")}));
+        const QJsonObject s = SmtpPeer::summarize(peer.emlPath(2));
+        QCOMPARE(s.value(QStringLiteral("subject")).toString(),
+                 QStringLiteral("Meldebestätigung JP Groß Süstedt 17.04.2027: Ärwin vom Höllental"));
+        QCOMPARE(s.value(QStringLiteral("defects")).toArray().size(), 0);
+        QVERIFY2(parts(s).size() == 1, QJsonDocument(s).toJson().constData());
+        QCOMPARE(parts(s).first().toObject().value(QStringLiteral("type")).toString(), QStringLiteral("multipart/related"));
+        QVERIFY(s.value(QStringLiteral("max_line")).toInt() <= 998);
+    }
+
     void refusedRecipientsAreSkipped_data()
     {
         QTest::addColumn<QStringList>("hidden");

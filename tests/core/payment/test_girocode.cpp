@@ -133,6 +133,50 @@ private slots:
     }
 
     // The picture read back by a QR reader (zbarimg of zbar-tools) gives exactly the payload.
+    // The amount of one entry's code comes from the fee text when that begins with an amount.
+    void feeAmount_data()
+    {
+        QTest::addColumn<QString>("fee");
+        QTest::addColumn<qint64>("cents"); // -1: no amount
+        QTest::newRow("euro sign") << u"45 €"_s << qint64(4500);
+        QTest::newRow("comma and EUR") << u"45,00 EUR"_s << qint64(4500);
+        QTest::newRow("one decimal") << u"45,5 €"_s << qint64(4550);
+        QTest::newRow("point") << u"37.50"_s << qint64(3750);
+        QTest::newRow("dash for the cents") << u"45,- €"_s << qint64(4500);
+        QTest::newRow("euro sign right after") << u"45€"_s << qint64(4500);
+        QTest::newRow("blanks before") << u"  60 € Mitglieder"_s << qint64(6000);
+        QTest::newRow("plain number") << u"45"_s << qint64(4500);
+        QTest::newRow("empty") << QString() << qint64(-1);
+        QTest::newRow("text first") << u"ca. 45 €"_s << qint64(-1);
+        QTest::newRow("euro sign first") << u"€ 45"_s << qint64(-1);
+        QTest::newRow("thousands separator") << u"1.234,00 €"_s << qint64(-1);
+        QTest::newRow("three decimals") << u"45,000"_s << qint64(-1);
+        QTest::newRow("zero") << u"0,00 €"_s << qint64(-1);
+        QTest::newRow("word") << u"frei"_s << qint64(-1);
+    }
+    void feeAmount()
+    {
+        QFETCH(QString, fee);
+        QFETCH(qint64, cents);
+        const std::optional<qint64> amount = feeAmountCents(fee);
+        QCOMPARE(amount.value_or(-1), cents);
+    }
+
+    void entryPayload()
+    {
+        GirocodeInput in = sample();
+        const QString purpose = entryPaymentPurpose(in, u"Asta vom Förstergrund"_s, u"DD 12345/21"_s);
+        QCOMPARE(purpose, u"Meldegeld JP 12.04.2025 Grünwald Asta vom Förstergrund ZB-Nr. DD 12345/21"_s);
+        QCOMPARE(girocodePayload(in, purpose, feeAmountCents(u"45,00 EUR"_s)),
+                 (u"BCD\n002\n1\nSCT\n\nMaria Müller\nDE89370400440532013000\nEUR45.00\n\n\n"_s + purpose).toUtf8());
+        // A long place gives way; the dog and its number stay whole.
+        in.place = QString(60, u'x') + u' ' + QString(60, u'y');
+        const QString cut = entryPaymentPurpose(in, u"Asta vom Förstergrund"_s, u"DD 12345/21"_s);
+        QVERIFY(cut.size() <= maxRemittanceLength);
+        QVERIFY(cut.endsWith(u" Asta vom Förstergrund ZB-Nr. DD 12345/21"_s));
+        QCOMPARE(epcAmount(5), u"EUR0.05"_s);
+    }
+
     void decodedBack_data()
     {
         QTest::addColumn<GirocodeInput>("input");

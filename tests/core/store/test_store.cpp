@@ -1,5 +1,6 @@
 #include "app/error.h"
 #include "store/backup.h"
+#include "store/confirmstore.h"
 #include "store/database.h"
 #include "store/schema.h"
 #include "store/sqlitefile.h"
@@ -151,6 +152,9 @@ void run(const QString& path, const QStringList& statements)
 }
 
 // A database as the previous release wrote it, with one exam and one entry.
+// What turns a new file into one of an earlier program: without the mail table and its triggers.
+const QStringList withoutMailTable{"drop trigger MAILVERSAND_PRUEFUNG_GELOESCHT", "drop trigger MAILVERSAND_MELDUNG_GELOESCHT", "drop table MAILVERSAND"};
+
 void makeV001(const QString& path, const QStringList& extra = {})
 {
     QStringList statements;
@@ -179,7 +183,7 @@ private Q_SLOTS:
         QCOMPARE(expectedColumns("PRUEFUNGEN").size(), 106);
         QCOMPARE(expectedColumns("MELDUNGEN").size(), 40);
         QCOMPARE(column(m_path, "select name from sqlite_master where type='table' and name not like 'sqlite%' order by rowid"),
-                 QVariantList({"HUNDE", "MELDESTELLE", "MELDUNGEN", "PRUEFUNGEN", "RICHTER", "VERSION"}));
+                 QVariantList({"HUNDE", "MELDESTELLE", "MELDUNGEN", "PRUEFUNGEN", "RICHTER", "VERSION", "MAILVERSAND"}));
         QCOMPARE(column(m_path, "select dbversion from VERSION"), QVariantList{"0.0.2"});
         const store::VersionCheck check = store::checkAndUpgradeDatabase(m_path);
         QCOMPARE(check.foundVersion, QString("0.0.2"));
@@ -463,7 +467,138 @@ private Q_SLOTS:
         QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ReadUser);
         store::prepareDatabase(m_path);
         QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
-        QCOMPARE(column(m_path, "select count(*) from sqlite_master where type = 'index'"), QVariantList{0});
+        QCOMPARE(column(m_path, "select count(*) from sqlite_master where type = 'index' and name = 'MELDUNGEN_pruefung'"),
+                 QVariantList{0});
+    }
+
+    // The program's own mail table: made on an old file, on one of the current version without it
+    // and on a new one, never in a file of another version; the club's tables stay as they are.
+    void confirmTable_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("new database") << "new" << true;
+        QTest::newRow("current version without it") << "without" << true;
+        QTest::newRow("upgraded from 0.0.1") << "v001" << true;
+        QTest::newRow("newer version") << "newer" << false;
+    }
+    void confirmTable()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, added);
+        if (kind == "v001") {
+            makeV001(m_path);
+        } else {
+            store::createDatabaseIfMissing(m_path);
+            if (kind == "newer")
+                run(m_path, {"update VERSION set dbversion = '9.9.9'"});
+        }
+        const QString tableQuery = "select count(*) from sqlite_master where name like 'MAILVERSAND%'";
+        if (kind == "without")
+            run(m_path, withoutMailTable); // a file of an earlier program, triggers gone with it
+        // A new file has it from the start.
+        QCOMPARE(column(m_path, tableQuery), QVariantList{kind == "new" ? 3 : kind == "newer" ? 3 : 0});
+        store::prepareDatabase(m_path);
+        if (!added) {
+            // Never added to a file of another version.
+            run(m_path, withoutMailTable);
+            store::prepareDatabase(m_path);
+            QCOMPARE(column(m_path, tableQuery), QVariantList{0});
+            return;
+        }
+        QCOMPARE(column(m_path, tableQuery), QVariantList{3});
+        for (const QString table : {"HUNDE", "MELDESTELLE", "MELDUNGEN", "PRUEFUNGEN", "RICHTER", "VERSION"})
+            QCOMPARE(columnsIn(m_path, table), expectedColumns(table));
+        QCOMPARE(column(m_path, "select dbversion from VERSION"), QVariantList{"0.0.2"});
+        QCOMPARE(columnsIn(m_path, "MAILVERSAND"),
+                 QStringList({"id INTEGER", "pruefung INTEGER", "meldung INTEGER DEFAULT 0", "art VARCHAR(20)",
+                              "text TEXT", "gesendet VARCHAR(20)"}));
+        store::checkDatabaseUsable(m_path, QStringLiteral("0.0.2"));
+        QCOMPARE(store::checkBackupFile(m_path), QStringLiteral("0.0.2"));
+    }
+
+    // Texts and dates are stored by exam, entry and kind; deleting an exam or an entry, however
+    // it is done, removes their rows; a backup and its restore carry them.
+    void confirmRowsFollowTheirExamAndEntry()
+    {
+        store::createDatabaseIfMissing(m_path);
+        run(m_path, {"insert into PRUEFUNGEN (pruefung) values ('A')", "insert into PRUEFUNGEN (pruefung) values ('B')",
+                     "insert into MELDUNGEN (name, pruefung) values ('Asta', 1)",
+                     "insert into MELDUNGEN (name, pruefung) values ('Bero', 1)",
+                     "insert into MELDUNGEN (name, pruefung) values ('Cora', 2)"});
+        store::prepareDatabase(m_path);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "confirm");
+            db.setDatabaseName(m_path);
+            QVERIFY(db.open());
+            QVERIFY(store::confirmText(db, 1, store::confirmKindKey).isNull());
+            store::storeConfirmText(db, 1, store::confirmKindKey, QStringLiteral("Text für {Hund} – ä"));
+            store::storeConfirmText(db, 1, store::confirmKindKey, QStringLiteral("Neuer Text für {Hund}"));
+            store::storeConfirmText(db, 1, store::reminderKindKey, QStringLiteral("Erinnerung"));
+            store::storeConfirmText(db, 2, store::confirmKindKey, QStringLiteral("B"));
+            store::storeConfirmSent(db, 1, 1, store::confirmKindKey, QStringLiteral("01.03.2027"));
+            store::storeConfirmSent(db, 1, 1, store::confirmKindKey, QStringLiteral("02.03.2027"));
+            store::storeConfirmSent(db, 1, 1, store::reminderKindKey, QStringLiteral("05.03.2027"));
+            store::storeConfirmSent(db, 1, 2, store::confirmKindKey, QStringLiteral("03.03.2027"));
+            store::storeConfirmSent(db, 2, 3, store::confirmKindKey, QStringLiteral("04.03.2027"));
+            QCOMPARE(store::confirmText(db, 1, store::confirmKindKey), QStringLiteral("Neuer Text für {Hund}"));
+            const QHash<qint64, store::SentDates> dates = store::confirmSentDates(db, 1);
+            QCOMPARE(dates.size(), 2);
+            QCOMPARE(dates.value(1).confirmation, QStringLiteral("02.03.2027"));
+            QCOMPARE(dates.value(1).reminder, QStringLiteral("05.03.2027"));
+            QCOMPARE(dates.value(2).confirmation, QStringLiteral("03.03.2027"));
+        }
+        QSqlDatabase::removeDatabase("confirm");
+        QCOMPARE(column(m_path, "select count(*) from MAILVERSAND"), QVariantList{7});
+
+        // Backup and restore carry the table with its triggers.
+        const QString backup = m_dir.filePath("backup_" + QString::number(m_n) + ".db");
+        store::writeBackup(m_path, backup);
+        QCOMPARE(column(backup, "select count(*) from MAILVERSAND"), QVariantList{7});
+        run(m_path, {"delete from MAILVERSAND"});
+        const store::PreparedRestore prepared = store::prepareRestore(backup, m_path);
+        store::replaceDatabase(prepared.copyPath, m_path);
+        QCOMPARE(column(m_path, "select count(*) from MAILVERSAND"), QVariantList{7});
+        QCOMPARE(column(m_path, "select count(*) from sqlite_master where type = 'trigger'"), QVariantList{2});
+
+        run(m_path, {"delete from MELDUNGEN where id = 2"});
+        QCOMPARE(column(m_path, "select count(*) from MAILVERSAND where meldung = 2"), QVariantList{0});
+        QCOMPARE(column(m_path, "select count(*) from MAILVERSAND"), QVariantList{6});
+        run(m_path, {"delete from MELDUNGEN where pruefung = 1", "delete from PRUEFUNGEN where id = 1"});
+        QCOMPARE(column(m_path, "select pruefung || '/' || meldung from MAILVERSAND order by id"),
+                 QVariantList({"2/0", "2/3"}));
+    }
+
+    void confirmTableNotMadeInReadOnlyFile()
+    {
+        QENTA_UNPRIVILEGED_WHEN_ROOT();
+        store::createDatabaseIfMissing(m_path);
+        run(m_path, withoutMailTable); // a file of an earlier program
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ReadUser);
+        QFile file(m_path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        store::prepareDatabase(m_path);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "confirm");
+            db.setDatabaseName(m_path);
+            QVERIFY(db.open());
+            QVERIFY(store::confirmSentDates(db, 1).isEmpty());
+            QVERIFY(store::confirmText(db, 1, store::confirmKindKey).isNull());
+            try {
+                store::storeConfirmText(db, 1, store::confirmKindKey, QStringLiteral("x"));
+                QFAIL("stored into a read-only file");
+            } catch (const Error& e) {
+                QCOMPARE(e.text(), store::confirmTableMissingText());
+                QVERIFY(e.text().startsWith(QStringLiteral("Die Datenbank ist schreibgeschützt")));
+            }
+        }
+        QSqlDatabase::removeDatabase("confirm");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == before);
+        file.close();
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
     }
 
     void widthsComeFromTheSchema()

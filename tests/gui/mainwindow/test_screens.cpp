@@ -263,7 +263,7 @@ private slots:
         QTest::addColumn<QString>("page");
         for (const char* page : {"TabSheet1", "TabSheet4", "TabSheet5", "TabSheet6", "TabSheet7", "TabSheet8",
                                  "TabSheet3", "TabSheet10", "TabSheet11", "TabSheet12", "TabSheet13", "TabSheet19",
-                                 "TabSheet20", "TabSheet14", "TabSheet17", "TabSheet18"})
+                                 "TabSheet20", "TabSheet14", "TabSheet17", "TabSheet18", "TabSheetBestaetigung"})
             QTest::newRow(page) << QString::fromLatin1(page);
     }
 

@@ -382,7 +382,8 @@ private slots:
                                                      u"TabSheet13"_s};
         QTest::newRow("PageControl4") << u"PageControl4"_s
                                       << QStringList{u"TabSheet15"_s, u"TabSheet19"_s, u"TabSheet20"_s};
-        QTest::newRow("PageControl5") << u"PageControl5"_s << QStringList{u"TabSheet17"_s, u"TabSheet18"_s};
+        QTest::newRow("PageControl5") << u"PageControl5"_s
+                                      << QStringList{u"TabSheet17"_s, u"TabSheet18"_s, u"TabSheetBestaetigung"_s};
     }
 
     void pageOrder()
