@@ -670,7 +670,9 @@ def mail_confirmations():
     with the dates of their last mails."""
     kind = combo("ConfirmKind", None, None, 220, ["Meldebestätigung", "Zahlungserinnerung"], editable=False)
     kind.props = [p for p in kind.props if p[0] != "currentIndex"]
-    recipient = W("QComboBox", "ConfirmRecipient", props=[("editable", b(False))] + fixed_width(300))
+    # Up to 300 pixels, narrower on a small screen so the row still fits.
+    recipient = W("QComboBox", "ConfirmRecipient",
+                  props=[("editable", b(False)), min_size(160, 0), max_size(300, QT_MAX)])
     attach = W("QCheckBox", "ConfirmAttachInvitation", props=[("text", s("Einladung (PDF) anhängen"))])
     choice = hbox("layTabSheetBestaetigungChoice", label("LabelConfirmKind", "Art :"), kind,
                   label("LabelConfirmRecipient", "Empfänger :"), recipient, attach,

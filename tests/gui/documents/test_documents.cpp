@@ -191,10 +191,11 @@ void TestDocuments::invitationWritesBothFilesThenPreviews()
     };
     QCOMPARE(letters(shown.join(u'\n')), letters(invitation));
     QVERIFY(overview.contains(u"Aufstellung der Meldungen"_s));
-    // Entries in running order, not in the order they were stored.
-    const qsizetype first = overview.indexOf(u"Aaron vom Eichwald"_s);
-    const qsizetype second = overview.indexOf(u"Bella von der Hohen Rhön"_s);
-    const qsizetype third = overview.indexOf(u"Cäsar aus dem Werratal"_s);
+    // Entries in running order, not in the order they were stored (a long name may wrap in its column).
+    const QString rows = overview.simplified();
+    const qsizetype first = rows.indexOf(u"Aaron vom Eichwald"_s);
+    const qsizetype second = rows.indexOf(u"Bella von der Hohen Rhön"_s);
+    const qsizetype third = rows.indexOf(u"Cäsar aus dem Werratal"_s);
     QVERIFY2(first > 0 && first < second && second < third, qPrintable(overview));
     QVERIFY(!overview.contains(u"Zuchtschau"_s));
 
