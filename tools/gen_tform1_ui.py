@@ -741,7 +741,7 @@ def bottom_panel():
             actions.add(Spacer("spcPanel2Gap%d" % i, True, "Fixed", 14), row=0, column=2 * i + 1)
     actions.add(hstretch("spcPanel2Buttons"), row=0, column=7)
     return W("QFrame", "Panel2", props=[("frameShape", enum("QFrame::StyledPanel"))],
-             layout=vbox("layPanel2", indicators, actions, margins=(16, 8, 16, 7), spacing=10))
+             layout=vbox("layPanel2", indicators, actions, margins=(16, 6, 16, 5), spacing=6))
 
 
 # ---- main window -------------------------------------------------------------------------------
@@ -765,7 +765,7 @@ def central():
                  mail_page())
     top = hbox("layTop", left, pages, spacing=8, stretch="0,1")
     return W("QWidget", "centralwidget",
-             layout=vbox("layCentral", top, bottom_panel(), margins=(8, 8, 8, 6), spacing=6, stretch="1,0"))
+             layout=vbox("layCentral", top, bottom_panel(), margins=(8, 6, 8, 6), spacing=4, stretch="1,0"))
 
 
 # ---- writing -----------------------------------------------------------------------------------

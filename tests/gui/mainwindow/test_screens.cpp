@@ -189,10 +189,6 @@ private slots:
         // Also a real laptop desktop, with task bar and title bar, holds the whole window.
         const QSize least = form()->minimumSizeHint();
         const QSize client = form()->screen()->size().width() < laptopClient.width() ? smallLaptopClient : laptopClient;
-        // Known fault: the window needs 657 pixels of height, 9 more than 1280 x 720 leaves below a
-        // task bar and a title bar. Remove this line with the layout fix.
-        if (client == smallLaptopClient)
-            QEXPECT_FAIL("", "main window's minimum height 657 > 648 at 1280 x 720 (layout not yet reduced)", Continue);
         QVERIFY2(least.width() <= client.width() && least.height() <= client.height(),
                  qPrintable(u"%1 x %2"_s.arg(least.width()).arg(least.height())));
     }
