@@ -179,6 +179,16 @@ private slots:
         QTest::newRow("ods decimal") << ods << 3 << 1 << 7 << u"25,5"_s;
         QTest::newRow("ods text:s") << ods << 3 << 2 << 0 << u"Ivo  der Zweite"_s;
         QTest::newRow("ods repeated empty columns") << ods << 3 << 2 << 5 << u"ivo@example.de"_s;
+        // Saved by LibreOffice Calc 7.4 (German locale) from a CSV with typed dates and numbers.
+        for (const QString& made : {u"entries_libreoffice.xlsx"_s, u"entries_libreoffice.ods"_s}) {
+            const QByteArray tag = made.section(u'.', -1).toLatin1();
+            QTest::newRow(tag + " LibreOffice header") << made << 3 << 0 << 3 << u"Eigentümer Name"_s;
+            QTest::newRow(tag + " LibreOffice umlaut") << made << 3 << 1 << 0 << u"Asta vom Bärenfeld"_s;
+            QTest::newRow(tag + " LibreOffice date") << made << 3 << 1 << 2 << u"01.04.2021"_s;
+            QTest::newRow(tag + " LibreOffice second date") << made << 3 << 2 << 2 << u"15.11.2020"_s;
+            QTest::newRow(tag + " LibreOffice integer") << made << 3 << 1 << 5 << u"45"_s;
+            QTest::newRow(tag + " LibreOffice decimal") << made << 3 << 2 << 5 << u"37,5"_s;
+        }
     }
     void readFiles()
     {

@@ -5,7 +5,11 @@ save them (no office program runs on the build machines): a German spreadsheet p
 writes it (shared strings with a rich-text run and a phonetic run, an inline string, a style with
 a date format, the first sheet reached through the relationships) and an .ods as LibreOffice
 writes it (repeated columns and a block of a million repeated empty rows at the end).
-Run from this folder: python3 make_fixtures.py"""
+Run from this folder: python3 make_fixtures.py
+
+entries_libreoffice.xlsx and entries_libreoffice.ods are not written here: LibreOffice Calc 7.4
+(Debian's libreoffice-calc-nogui) saved them from a three-row CSV with German locale, typed dates
+and numbers:  soffice --headless --infilter="CSV:59,34,76,1,,1031" --convert-to xlsx|ods <file>"""
 import zipfile
 
 ZIP_DATE = (2024, 1, 1, 0, 0, 0)
