@@ -1,6 +1,6 @@
 # Cross-build for 64-bit Windows with Debian's MinGW-w64 (POSIX threads).
-# The dependency prefix (Qt, SQLite, OpenSSL, curl, qrencode built by scripts/windows.sh) comes from
-# QENTA_WIN64_PREFIX (cache variable or environment).
+# The dependency prefix (Qt, SQLite, OpenSSL, curl, qrencode, zlib, minizip, libcsv, libxlsxwriter
+# built by scripts/windows.sh) comes from QENTA_WIN64_PREFIX (cache variable or environment).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(QENTA_MINGW x86_64-w64-mingw32)

@@ -9,6 +9,10 @@ QENTA_WIN64_COMPONENTS=(
   "qrencode qrencode  4.1.1  r1"
   "headers  -         bookworm r1"
   "qt       qt6-base  6.4.2  r1"
+  "zlib     zlib      1.2.13 r1"
+  "minizip  zlib      1.2.13 r1"
+  "csv      libcsv    3.0.3  r1"
+  "xlsxwriter libxlsxwriter 1.1.4 r1"
 )
 # Qt links SQLite: a change of either (or of Qt's configuration, its revision) means a new cache folder.
 QENTA_WIN64_BASE="qt6.4.2-sqlite3.40.1-r1"

@@ -209,6 +209,90 @@ build_qt() {
   cmake --install "$b" >/dev/null
 }
 
+# zlib for minizip and libxlsxwriter (Qt keeps its own copy). Debian's source has no win32/ folder
+# (no resource, no .def file), so the DLL is compiled directly under zlib's usual Windows name and
+# exports what it defines; the import library libz.dll.a answers -lz.
+build_zlib() {
+  local s b=$work/build/zlib
+  s=$(source_dir zlib "$1")
+  mkdir -p "$b" "$prefix/bin" "$prefix/lib/pkgconfig" "$prefix/include"
+  (cd "$s" && "$host-gcc-posix" -O2 -DNDEBUG -shared -o "$b/zlib1.dll" adler32.c compress.c crc32.c \
+    deflate.c gzclose.c gzlib.c gzread.c gzwrite.c infback.c inffast.c inflate.c inftrees.c trees.c \
+    uncompr.c zutil.c -Wl,--out-implib,"$b/libz.dll.a")
+  cp "$b/zlib1.dll" "$prefix/bin/"
+  cp "$b/libz.dll.a" "$prefix/lib/"
+  cp "$s/zlib.h" "$s/zconf.h" "$prefix/include/"
+  cat > "$prefix/lib/pkgconfig/zlib.pc" <<PC
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+Name: zlib
+Description: zlib compression library
+Version: $1
+Libs: -L\${libdir} -lz
+Cflags: -I\${includedir}
+PC
+}
+
+# minizip from zlib's contrib/minizip (what Debian's libminizip-dev holds), with iowin32.c: its
+# wide-name file functions are what libxlsxwriter opens the workbook with on Windows. DLL name as
+# libtool would give it (version-info 1:0:0). The headers go into include/minizip as on Debian; the
+# .pc file names include/ too, where zlib.h is and through which <minizip/unzip.h> resolves.
+build_minizip() {
+  local s b=$work/build/minizip
+  s=$(source_dir zlib "$1")/contrib/minizip
+  mkdir -p "$b" "$prefix/include/minizip"
+  (cd "$s" && "$host-gcc-posix" -O2 -DNDEBUG -I"$prefix/include" -shared -o "$b/libminizip-1.dll" \
+    ioapi.c iowin32.c mztools.c unzip.c zip.c -L"$prefix/lib" -lz -Wl,--out-implib,"$b/libminizip.dll.a")
+  cp "$b/libminizip-1.dll" "$prefix/bin/"
+  cp "$b/libminizip.dll.a" "$prefix/lib/"
+  (cd "$s" && cp crypt.h ioapi.h iowin32.h mztools.h unzip.h zip.h "$prefix/include/minizip/")
+  cat > "$prefix/lib/pkgconfig/minizip.pc" <<PC
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+Name: minizip
+Description: Minizip zip file manipulation library
+Version: $1
+Libs: -L\${libdir} -lminizip
+Libs.private: -lz
+Cflags: -I\${includedir}/minizip -I\${includedir}
+PC
+}
+
+# libcsv: one source file; DLL name as libtool would give it (version-info 3:2:0), csv.h in include/
+# as on Debian (the program finds it with find_path/find_library, no .pc file).
+build_csv() {
+  local s b=$work/build/csv
+  s=$(source_dir libcsv "$1")
+  mkdir -p "$b"
+  "$host-gcc-posix" -O2 -DNDEBUG -I"$s" -shared -o "$b/libcsv-3.dll" "$s/libcsv.c" \
+    -Wl,--out-implib,"$b/libcsv.dll.a"
+  cp "$b/libcsv-3.dll" "$prefix/bin/"
+  cp "$b/libcsv.dll.a" "$prefix/lib/"
+  cp "$s/csv.h" "$prefix/include/"
+}
+
+# libxlsxwriter on the minizip above (as Debian builds it), its own MD5 and tmpfileplus (temporary
+# files in %TMP%: the C library's tmpfile() writes into the root of drive C:). Its sources #undef
+# _WIN32 for MinGW in packager.c and utility.c, so a MinGW build would open the workbook with fopen()
+# and read the UTF-8 name in the ANSI code page ("Prüfung" becomes "PrÃ¼fung"); without those lines
+# it converts the name to UTF-16 and opens it through minizip's iowin32 wide-name functions.
+build_xlsxwriter() {
+  local s b=$work/build/xlsxwriter
+  s=$(source_dir libxlsxwriter "$1")
+  sed -i '/^#ifdef __MINGW32__$/,/^#endif$/d' "$s/src/packager.c" "$s/src/utility.c"
+  if grep -q '#undef _WIN32' "$s/src/packager.c" "$s/src/utility.c"; then
+    echo "libxlsxwriter: the MinGW lines in packager.c/utility.c were not removed" >&2
+    exit 1
+  fi
+  cmake -S "$s" -B "$b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    -DQENTA_WIN64_PREFIX="$prefix" -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
+    -DBUILD_SHARED_LIBS=ON -DUSE_SYSTEM_MINIZIP=ON -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF >/dev/null
+  cmake --build "$b" --parallel "$jobs"
+  cmake --install "$b" >/dev/null
+}
+
 # The prefix's pkg-config files name their folder: after unpacking elsewhere they are rewritten.
 fix_prefix() {
   local old
