@@ -19,6 +19,10 @@
 
 #include <algorithm>
 
+#ifndef Q_OS_WIN
+#include <locale.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace qenta::exchange {
@@ -59,8 +63,41 @@ void check(lxw_error error, const QString& path)
         writeFailed(path, QString::fromUtf8(lxw_strerror(error)));
 }
 
+// libxlsxwriter writes numbers with the C library's printf, which follows the desktop's numeric
+// locale ("185,5" on a German Linux desktop); the workbook's XML needs "185.5". While one lives, this
+// thread formats numbers the C way. (Windows programs keep the C numbers; Qt sets no locale there.)
+class CNumbers
+{
+  public:
+#ifndef Q_OS_WIN
+    CNumbers()
+    {
+        if (const locale_t base = duplocale(uselocale(locale_t(nullptr)))) {
+            m_c = newlocale(LC_NUMERIC_MASK, "C", base);
+            if (m_c)
+                m_old = uselocale(m_c);
+            else
+                freelocale(base);
+        }
+    }
+    ~CNumbers()
+    {
+        if (m_c) {
+            uselocale(m_old);
+            freelocale(m_c);
+        }
+    }
+
+  private:
+    locale_t m_c = locale_t(nullptr);
+    locale_t m_old = locale_t(nullptr);
+#endif
+    Q_DISABLE_COPY_MOVE(CNumbers)
+};
+
 void writeWorkbook(const QString& path, const ExportTable& table)
 {
+    const CNumbers cNumbers;
     // libxlsxwriter opens the file itself and takes the name as UTF-8 (on Windows it converts it to
     // a wide name).
     const QByteArray name = path.toUtf8();

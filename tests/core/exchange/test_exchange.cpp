@@ -6,6 +6,8 @@
 #include "testfiles.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSqlRecord>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -14,6 +16,9 @@
 #include <QtTest>
 
 #include <minizip/zip.h>
+
+#include <clocale>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 using namespace qenta::exchange;
@@ -410,6 +415,39 @@ private slots:
         const QByteArray shared = part(u"xl/sharedStrings.xml"_s);
         for (const QString& s : strings)
             QVERIFY2(shared.contains(s.toUtf8()), qPrintable(s));
+    }
+
+    // On a German desktop the C library writes "185,5" for 185.5; the workbook must still hold
+    // "185.5", or the spreadsheet program reads no number there.
+    void exportWorkbookUnderGermanNumbers()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Windows programs keep the C library's numbers as they are");
+#else
+        const QString localedef = QStandardPaths::findExecutable(u"localedef"_s);
+        if (localedef.isEmpty())
+            QSKIP("localedef is not installed");
+        QTemporaryDir locales;
+        QProcess make;
+        make.start(localedef, {u"-i"_s, u"de_DE"_s, u"-f"_s, u"UTF-8"_s, locales.filePath(u"de_DE.UTF-8"_s)});
+        if (!make.waitForFinished(120000) || make.exitCode() > 1) // 1: warnings only
+            QSKIP("the German locale cannot be made here");
+        qputenv("LOCPATH", locales.path().toLocal8Bit());
+        if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+            QSKIP("the German locale cannot be set");
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+        const bool german = QByteArray(probe) == "1,5";
+        addEntry(m_exam, 1, u"Bruno"_s, u"DD 2/20"_s);
+        QSqlQuery(u"update MELDUNGEN set punkte = '185,5'"_s, m_db);
+        const QString path = m_dir.filePath(u"german.xlsx"_s);
+        writeExport(path, exportTable(m_db, m_exam));
+        std::setlocale(LC_NUMERIC, "C");
+        qunsetenv("LOCPATH");
+        QVERIFY(german);
+        const QByteArray sheet = workbookPart(testsupport::fileBytes(path), u"xl/worksheets/sheet1.xml"_s);
+        QVERIFY2(sheet.contains("<v>185.5</v>"), sheet.constData());
+#endif
     }
 
     // Hostile files end with a German message or an empty result, quickly and without a huge
