@@ -396,7 +396,9 @@ private slots:
     {
         addEntry(m_exam, 1, u"Bruno"_s, u"DD 2/20"_s);
         QSqlQuery(u"update MELDUNGEN set wtag = '03.04.2020', punkte = '185,5', zahlung = 'Y'"_s, m_db);
-        const QString path = m_dir.filePath(u"typed.xlsx"_s);
+        // A folder and a name with umlauts, as on a Windows user's desktop.
+        QVERIFY(QDir(m_dir.path()).mkpath(u"Jürgen"_s));
+        const QString path = m_dir.filePath(u"Jürgen/Prüfung äöß.xlsx"_s);
         writeExport(path, exportTable(m_db, m_exam));
         const QByteArray data = testsupport::fileBytes(path);
         const auto part = [&](const QString& name) { return workbookPart(data, name); };
