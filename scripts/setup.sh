@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ pkg-config libcsv-dev libminizip-dev libxlsxwriter-dev
+packages=(cmake ninja-build g++ pkg-config zlib1g-dev libcsv-dev libminizip-dev libxlsxwriter-dev
   qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n
   libssl-dev libcurl4-openssl-dev libkainjow-mustache-dev libsimpleini-dev
   libqrencode-dev zbar-tools clang libclang-rt-14-dev

@@ -8,9 +8,11 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextItem>
-#include <QtEndian>
+#include <limits>
 
 #include <cmath>
+
+#include <zlib.h>
 
 using namespace Qt::StringLiterals;
 
@@ -23,6 +25,8 @@ constexpr char attachmentName[] = "QENTA-Seiten.dat";
 constexpr char payloadMagic[] = "QENTA-Seiten";
 constexpr quint32 payloadVersion = 1;
 constexpr auto streamVersion = QDataStream::Qt_6_4;
+// The pages of a long report with pictures take a few megabytes.
+constexpr qsizetype payloadLimit = 64 * 1024 * 1024;
 
 // Takes note of the texts a page draws, with their boxes in page units; draws nothing.
 class TextEngine final : public QPaintEngine
@@ -235,6 +239,38 @@ QByteArray ReportPages::pdf(const QString& title, bool embed) const
     return bytes;
 }
 
+std::optional<QByteArray> inflateLimited(QByteArrayView compressed, qsizetype limit)
+{
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return std::nullopt;
+    QByteArray out;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+    stream.avail_in = uInt(std::min<qsizetype>(compressed.size(), std::numeric_limits<uInt>::max()));
+    constexpr qsizetype chunk = 64 * 1024;
+    int result = Z_OK;
+    while (result == Z_OK) {
+        if (out.size() >= limit) {
+            result = Z_MEM_ERROR; // more than allowed
+            break;
+        }
+        const qsizetype before = out.size();
+        out.resize(before + std::min(chunk, limit - before));
+        stream.next_out = reinterpret_cast<Bytef*>(out.data() + before);
+        stream.avail_out = uInt(out.size() - before);
+        result = inflate(&stream, Z_NO_FLUSH);
+        out.resize(out.size() - qsizetype(stream.avail_out));
+        if (result == Z_BUF_ERROR && stream.avail_in == 0)
+            break; // the data ends before the stream does
+        if (result == Z_BUF_ERROR)
+            result = Z_OK; // the output was full: go on
+    }
+    inflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        return std::nullopt;
+    return out;
+}
+
 std::optional<ReportPages> ReportPages::fromPdf(const QByteArray& pdf)
 {
     if (!pdf.startsWith("%PDF-"))
@@ -264,13 +300,10 @@ std::optional<ReportPages> ReportPages::fromPdf(const QByteArray& pdf)
         ++data;
     if (length <= 0 || data + length > pdf.size())
         return std::nullopt;
-    // qUncompress wants the expected size in front; it grows its buffer when that is too small.
-    QByteArray compressed(4, '\0');
-    qToBigEndian(quint32(std::min<qint64>(length * 4, 1 << 30)), compressed.data());
-    compressed += pdf.mid(data, length);
-    const QByteArray bytes = qUncompress(compressed);
-    if (bytes.isEmpty())
+    const std::optional<QByteArray> unpacked = inflateLimited(QByteArrayView(pdf).sliced(data, length), payloadLimit);
+    if (!unpacked || unpacked->isEmpty())
         return std::nullopt;
+    const QByteArray& bytes = *unpacked;
 
     QDataStream in(bytes);
     in.setVersion(streamVersion);

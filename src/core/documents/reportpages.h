@@ -72,4 +72,8 @@ class ReportPages final
     QList<QPicture> m_pictures;
 };
 
+// The data of a zlib stream (a PDF's FlateDecode), unpacked; none when it is damaged or would
+// unpack to more than limit bytes (a small file must not fill the memory).
+std::optional<QByteArray> inflateLimited(QByteArrayView compressed, qsizetype limit);
+
 } // namespace qenta::documents

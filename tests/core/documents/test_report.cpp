@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <zlib.h>
+
 using namespace Qt::StringLiterals;
 using namespace qenta::documents;
 
@@ -123,6 +125,8 @@ class TestReport : public QObject
     void fillingIsBounded();
     void paymentCodeOnInvitation();
     void pagesComeBackFromTheirPdf();
+    void savedPagesUnpackWithinALimit_data();
+    void savedPagesUnpackWithinALimit();
 };
 
 void TestReport::initTestCase()
@@ -843,5 +847,55 @@ void TestReport::pagesComeBackFromTheirPdf()
     QVERIFY(!qenta::documents::ReportPages::fromPdf(embedded.mid(1)));
 }
 
+void TestReport::savedPagesUnpackWithinALimit_data()
+{
+    QTest::addColumn<QByteArray>("compressed");
+    QTest::addColumn<qsizetype>("limit");
+    QTest::addColumn<bool>("unpacked");
+    const QByteArray text = QByteArray("Seite ").repeated(20000); // 120,000 bytes
+    const QByteArray packed = qCompress(text).mid(4);           // zlib stream without Qt's size
+    QTest::newRow("whole") << packed << qsizetype(1 << 20) << true;
+    QTest::newRow("exactly the limit") << packed << qsizetype(text.size()) << true;
+    QTest::newRow("one byte more than allowed") << packed << qsizetype(text.size() - 1) << false;
+    QTest::newRow("cut off") << packed.left(packed.size() / 2) << qsizetype(1 << 20) << false;
+    QTest::newRow("no zlib data") << QByteArray("%PDF-1.4 stream") << qsizetype(1 << 20) << false;
+    QTest::newRow("empty") << QByteArray() << qsizetype(1 << 20) << false;
+    // A few hundred kilobytes that would unpack to 256 MB: stopped at the limit.
+    QByteArray bomb;
+    {
+        z_stream z{};
+        QVERIFY(deflateInit(&z, 9) == Z_OK);
+        const QByteArray zeros(1 << 20, '\0');
+        QByteArray buffer(1 << 16, '\0');
+        for (int i = 0; i < 256; ++i) {
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+            z.avail_in = uInt(zeros.size());
+            const int flush = i == 255 ? Z_FINISH : Z_NO_FLUSH;
+            do {
+                z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+                z.avail_out = uInt(buffer.size());
+                deflate(&z, flush);
+                bomb.append(buffer.constData(), buffer.size() - qsizetype(z.avail_out));
+            } while (z.avail_out == 0);
+        }
+        deflateEnd(&z);
+    }
+    QTest::newRow("zip bomb") << bomb << qsizetype(64 << 20) << false;
+}
+
+// A preview file's pages are unpacked only up to a limit: a small hostile file cannot fill the
+// memory, and damaged data gives nothing.
+void TestReport::savedPagesUnpackWithinALimit()
+{
+    QFETCH(QByteArray, compressed);
+    QFETCH(qsizetype, limit);
+    QFETCH(bool, unpacked);
+    const auto out = qenta::documents::inflateLimited(compressed, limit);
+    QCOMPARE(out.has_value(), unpacked);
+    if (out)
+        QCOMPARE(*out, QByteArray("Seite ").repeated(20000));
+}
+
 QTEST_MAIN(TestReport)
 #include "test_report.moc"
+
