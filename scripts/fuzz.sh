@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 seconds=${QENTA_FUZZ_SECONDS:-30}
 build=${QENTA_FUZZ_BUILD_DIR:-build-fuzz}
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(settings mappicture updatecheck inputchecks recipient report restorecheck sheets)
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(settings mappicture updatecheck inputchecks recipient report restorecheck sheets savedpages)
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

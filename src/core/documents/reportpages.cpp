@@ -219,7 +219,7 @@ void ReportPages::writePdf(QIODevice* device, const QString& title, bool embed) 
     writer.setCreator(u"QENTA-Prüfungen"_s);
     writer.setTitle(title);
     if (embed)
-        writer.addFileAttachment(QString::fromLatin1(attachmentName), payload(recorded()),
+        writer.addFileAttachment(QString::fromLatin1(attachmentName), recordedPayload(),
                                  u"application/octet-stream"_s);
     QPainter painter(&writer);
     painter.scale(qreal(resolution) / dpi, qreal(resolution) / dpi);
@@ -303,8 +303,16 @@ std::optional<ReportPages> ReportPages::fromPdf(const QByteArray& pdf)
     const std::optional<QByteArray> unpacked = inflateLimited(QByteArrayView(pdf).sliced(data, length), payloadLimit);
     if (!unpacked || unpacked->isEmpty())
         return std::nullopt;
-    const QByteArray& bytes = *unpacked;
+    return fromPayload(*unpacked);
+}
 
+QByteArray ReportPages::recordedPayload() const
+{
+    return payload(recorded());
+}
+
+std::optional<ReportPages> ReportPages::fromPayload(const QByteArray& bytes)
+{
     QDataStream in(bytes);
     in.setVersion(streamVersion);
     QByteArray magic;

@@ -62,6 +62,10 @@ class ReportPages final
     // The pages embedded in a PDF written with embed; nothing for any other file (a PDF made
     // elsewhere, a damaged or cut-off file).
     static std::optional<ReportPages> fromPdf(const QByteArray& pdf);
+    // The content of that attached file: the pages as recorded drawings.
+    QByteArray recordedPayload() const;
+    // The pages from the unpacked content of that attached file; nothing when it is not one.
+    static std::optional<ReportPages> fromPayload(const QByteArray& bytes);
 
   private:
     QList<QPicture> recorded() const;
