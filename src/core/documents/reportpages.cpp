@@ -275,11 +275,11 @@ std::optional<ReportPages> ReportPages::fromPdf(const QByteArray& pdf)
 {
     if (!pdf.startsWith("%PDF-"))
         return std::nullopt;
-    // The file specification names the attachment and the stream object that holds it.
-    const qsizetype spec = pdf.indexOf(QByteArray("/F (") + attachmentName + ')');
-    if (spec < 0)
+    // The attachment's entry names the file and the stream object that holds its bytes.
+    const qsizetype entry = pdf.indexOf(QByteArray("/F (") + attachmentName + ')');
+    if (entry < 0)
         return std::nullopt;
-    const qint64 streamObject = numberAfter(pdf, "/EF <</F", spec, spec + 200);
+    const qint64 streamObject = numberAfter(pdf, "/EF <</F", entry, entry + 200);
     const qsizetype object = streamObject > 0 ? objectStart(pdf, streamObject) : -1;
     if (object < 0)
         return std::nullopt;
