@@ -106,6 +106,20 @@ source_dir() {
   echo "$dir"
 }
 
+# The dependency builds use a copy of the toolchain file inside the work folder: their CMake caches
+# keep its path, and a checkout elsewhere (another clone, a removed worktree) must not break a
+# resumed build. A build folder configured with another path is configured anew.
+toolchain=$work/mingw-w64-x86_64.cmake
+dep_toolchain() {
+  mkdir -p "$work"
+  cmp -s "$root/cmake/mingw-w64-x86_64.cmake" "$toolchain" || cp "$root/cmake/mingw-w64-x86_64.cmake" "$toolchain"
+  local b=$1
+  if [ -f "$b/CMakeCache.txt" ] && ! grep -qxF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$toolchain" "$b/CMakeCache.txt"; then
+    say "$(basename "$b"): configured with another toolchain path; configuring anew"
+    rm -rf "$b"
+  fi
+}
+
 build_sqlite() {
   local s b=$work/build/sqlite
   s=$(source_dir sqlite3 "$1")
@@ -162,7 +176,8 @@ build_curl() {
 build_qrencode() {
   local s b=$work/build/qrencode
   s=$(source_dir qrencode "$1")
-  cmake -S "$s" -B "$b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  dep_toolchain "$b"
+  cmake -S "$s" -B "$b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DQENTA_WIN64_PREFIX="$prefix" -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
     -DBUILD_SHARED_LIBS=ON -DWITH_TOOLS=OFF -DWITHOUT_PNG=ON -DWITH_TESTS=OFF >/dev/null
   cmake --build "$b" --parallel "$jobs"
@@ -190,9 +205,10 @@ build_headers() {
 build_qt() {
   local s b=$work/build/qt
   s=$(source_dir qt6-base "$1")
+  dep_toolchain "$b"
   if [ ! -f "$b/build.ninja" ]; then
     say "qt: configure"
-    cmake -S "$s" -B "$b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    cmake -S "$s" -B "$b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
       -DQENTA_WIN64_PREFIX="$prefix" -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
       -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
       -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
@@ -281,12 +297,13 @@ build_csv() {
 build_xlsxwriter() {
   local s b=$work/build/xlsxwriter
   s=$(source_dir libxlsxwriter "$1")
+  dep_toolchain "$b"
   sed -i '/^#ifdef __MINGW32__$/,/^#endif$/d' "$s/src/packager.c" "$s/src/utility.c"
   if grep -q '#undef _WIN32' "$s/src/packager.c" "$s/src/utility.c"; then
     echo "libxlsxwriter: the MinGW lines in packager.c/utility.c were not removed" >&2
     exit 1
   fi
-  cmake -S "$s" -B "$b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  cmake -S "$s" -B "$b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DQENTA_WIN64_PREFIX="$prefix" -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
     -DBUILD_SHARED_LIBS=ON -DUSE_SYSTEM_MINIZIP=ON -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF >/dev/null
   cmake --build "$b" --parallel "$jobs"
