@@ -520,7 +520,7 @@ struct Report::Private
         const qreal grow = toPageEnd + 1;
         const int above = row - 1;
         if (above < tableFormat.headerRowCount()) {
-            // The whole table moves: a line of no height before it takes the room (a margin of
+            // The whole table moves: an empty paragraph before it takes the room (a margin of
             // the table would stand at the top of the next page as well).
             const QTextBlock before = body->findBlock(table->firstPosition()).previous();
             QTextCursor cursor(before);
@@ -531,9 +531,11 @@ struct Report::Private
                 table->setFormat(moved);
                 return true;
             }
+            // The layout hides an empty paragraph right before a table and keeps only its top
+            // margin: that margin is the room (a line height given to it would be dropped).
             cursor.movePosition(QTextCursor::EndOfBlock);
             QTextBlockFormat spacer;
-            spacer.setLineHeight(grow, QTextBlockFormat::LineDistanceHeight);
+            spacer.setTopMargin(grow);
             QTextCharFormat tiny;
             tiny.setFontPointSize(1);
             cursor.insertBlock(spacer, tiny);

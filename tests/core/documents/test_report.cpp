@@ -116,6 +116,8 @@ class TestReport : public QObject
     void picturesFitThePage();
     void rowsStayWhole_data();
     void rowsStayWhole();
+    void tableAtThePageEndMovesWhole_data();
+    void tableAtThePageEndMovesWhole();
     void rowTallerThanAPageIsContinued();
     void shippedTemplates_data();
     void shippedTemplates();
@@ -380,7 +382,7 @@ void TestReport::entriesOverThreePagesRepeatHeader()
         QVERIFY2(next > at, qPrintable(e.value(u"zbnr"_s).toString()));
         at = next;
     }
-    QVERIFY(pages.last().contains(u"Gemeldete Hunde: 110"_s));
+    QVERIFY2(pages.last().contains(u"Gemeldete Hunde: 110"_s), qPrintable(pages.join(u"\n-----\n"_s).right(800)));
 }
 
 void TestReport::pageNumbersInFooter()
@@ -589,6 +591,55 @@ void TestReport::rowsStayWhole()
             QCOMPARE(pagesOf(date), at);
         }
     }
+}
+
+// A table whose first row meets the page's end moves to the next page whole, after a paragraph
+// as a kept block (the signature block of the EDV report is one) and right after another table.
+// The counts of lines above it run the page's end through all three lines of the row.
+void TestReport::tableAtThePageEndMovesWhole_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("after text") << u"<p style=\"margin: 0;\">Zeile%1</p>"_s << QString() << QString();
+    QTest::newRow("after a table") << u"<tr><td>Zeile%1</td></tr>"_s << u"<table border=\"1\">"_s << u"</table>"_s;
+}
+
+void TestReport::tableAtThePageEndMovesWhole()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    int moved = 0;
+    for (int above = 30; above <= 58; ++above) {
+        QString lines;
+        for (int i = 1; i <= above; ++i)
+            lines += line.arg(i);
+        Report report;
+        report.loadFromText(head + u"<!-- Inhalt -->\n"_s + before + lines + after
+                                + u"<table border=\"1\"><tr><td>Anfang<br/>Mitte<br/>Schluss</td></tr>"
+                                  u"<tr><td>Danach</td></tr></table>"_s,
+                            u"t"_s);
+        QVERIFY2(report.prepare(), qPrintable(report.errorText()));
+        const QByteArray pdf = report.pdfData();
+        keepPdf(u"Block_am_Seitenende_%1_%2"_s.arg(QString::fromLatin1(QTest::currentDataTag())).arg(above), pdf);
+        const QStringList pages = pdfPages(pdf);
+        // First and last page a word is on: text clipped away at a page's body edge is still in
+        // its PDF, so a row's lines must agree on both.
+        const auto pagesOf = [&](const QString& word) {
+            std::pair<int, int> at{-1, -1};
+            for (int p = 0; p < pages.size(); ++p)
+                if (pages[p].contains(word))
+                    at = {at.first < 0 ? p : at.first, p};
+            return at;
+        };
+        const auto first = pagesOf(u"Anfang"_s);
+        QVERIFY2(first.first >= 0 && pagesOf(u"Mitte"_s) == first && pagesOf(u"Schluss"_s) == first,
+                 qPrintable(u"%1 lines above: %2"_s.arg(above).arg(pages.join(u"\n----\n"_s).right(400))));
+        if (first.first > pagesOf(u"Zeile%1"_s.arg(above)).second)
+            ++moved;
+    }
+    QVERIFY2(moved > 0, "no count put the table's first row at a page end");
 }
 
 // A row taller than a page is the one row that may be split: each page it leaves says at its foot
