@@ -120,6 +120,18 @@ dep_toolchain() {
   fi
 }
 
+# A pkg-config file in the prefix: file stem, name, description, version, libraries, private
+# libraries (optional), compiler flags (default: the include folder).
+write_pc() {
+  local cflags=${7:-'-I${includedir}'}
+  {
+    printf 'prefix=%s\nlibdir=${prefix}/lib\nincludedir=${prefix}/include\n' "$prefix"
+    printf 'Name: %s\nDescription: %s\nVersion: %s\nLibs: -L${libdir} %s\n' "$2" "$3" "$4" "$5"
+    [ -z "${6:-}" ] || printf 'Libs.private: %s\n' "$6"
+    printf 'Cflags: %s\n' "$cflags"
+  } > "$prefix/lib/pkgconfig/$1.pc"
+}
+
 build_sqlite() {
   local s b=$work/build/sqlite
   s=$(source_dir sqlite3 "$1")
@@ -135,16 +147,7 @@ build_sqlite() {
   cp "$b/libsqlite3-0.dll" "$prefix/bin/"
   cp "$b/libsqlite3.dll.a" "$prefix/lib/"
   cp "$b/sqlite3.h" "$s/src/sqlite3ext.h" "$prefix/include/" 2>/dev/null || cp "$b/sqlite3.h" "$prefix/include/"
-  cat > "$prefix/lib/pkgconfig/sqlite3.pc" <<PC
-prefix=$prefix
-libdir=\${prefix}/lib
-includedir=\${prefix}/include
-Name: SQLite
-Description: SQL database engine
-Version: $1
-Libs: -L\${libdir} -lsqlite3
-Cflags: -I\${includedir}
-PC
+  write_pc sqlite3 SQLite "SQL database engine" "$1" "-lsqlite3"
 }
 
 build_openssl() {
@@ -182,16 +185,7 @@ build_qrencode() {
     -DBUILD_SHARED_LIBS=ON -DWITH_TOOLS=OFF -DWITHOUT_PNG=ON -DWITH_TESTS=OFF >/dev/null
   cmake --build "$b" --parallel "$jobs"
   cmake --install "$b" >/dev/null
-  [ -f "$prefix/lib/pkgconfig/libqrencode.pc" ] || cat > "$prefix/lib/pkgconfig/libqrencode.pc" <<PC
-prefix=$prefix
-libdir=\${prefix}/lib
-includedir=\${prefix}/include
-Name: libqrencode
-Description: A QR Code encoding library
-Version: $1
-Libs: -L\${libdir} -lqrencode
-Cflags: -I\${includedir}
-PC
+  [ -f "$prefix/lib/pkgconfig/libqrencode.pc" ] || write_pc libqrencode libqrencode "A QR Code encoding library" "$1" "-lqrencode"
 }
 
 # Header-only libraries the program includes, from the host's Debian packages.
@@ -238,16 +232,7 @@ build_zlib() {
   cp "$b/zlib1.dll" "$prefix/bin/"
   cp "$b/libz.dll.a" "$prefix/lib/"
   cp "$s/zlib.h" "$s/zconf.h" "$prefix/include/"
-  cat > "$prefix/lib/pkgconfig/zlib.pc" <<PC
-prefix=$prefix
-libdir=\${prefix}/lib
-includedir=\${prefix}/include
-Name: zlib
-Description: zlib compression library
-Version: $1
-Libs: -L\${libdir} -lz
-Cflags: -I\${includedir}
-PC
+  write_pc zlib zlib "zlib compression library" "$1" "-lz"
 }
 
 # minizip from zlib's contrib/minizip (what Debian's libminizip-dev holds), with iowin32.c: its
@@ -263,17 +248,8 @@ build_minizip() {
   cp "$b/libminizip-1.dll" "$prefix/bin/"
   cp "$b/libminizip.dll.a" "$prefix/lib/"
   (cd "$s" && cp crypt.h ioapi.h iowin32.h mztools.h unzip.h zip.h "$prefix/include/minizip/")
-  cat > "$prefix/lib/pkgconfig/minizip.pc" <<PC
-prefix=$prefix
-libdir=\${prefix}/lib
-includedir=\${prefix}/include
-Name: minizip
-Description: Minizip zip file manipulation library
-Version: $1
-Libs: -L\${libdir} -lminizip
-Libs.private: -lz
-Cflags: -I\${includedir}/minizip -I\${includedir}
-PC
+  write_pc minizip minizip "Minizip zip file manipulation library" "$1" "-lminizip" "-lz" \
+    "-I\${includedir}/minizip -I\${includedir}"
 }
 
 # libcsv: one source file; DLL name as libtool would give it (version-info 3:2:0), csv.h in include/
