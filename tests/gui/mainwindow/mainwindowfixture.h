@@ -12,6 +12,7 @@
 #include "store/database.h"
 #include "store/settings.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -163,6 +164,14 @@ inline std::unique_ptr<TForm1> start()
     if (!QTest::qWaitFor([&] { return w->statusPanel(0)->text().startsWith(QStringLiteral("Datenbank: ")); }, 10000))
         qWarning("FormShow did not set the path panel");
     return w;
+}
+
+// Triggers the main window's menu action of that object name.
+inline void trigger(QWidget* window, const char* name)
+{
+    auto* action = window->findChild<QAction*>(QString::fromLatin1(name));
+    QVERIFY(action);
+    action->trigger();
 }
 
 } // namespace fixture

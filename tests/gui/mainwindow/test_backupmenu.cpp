@@ -12,6 +12,7 @@
 
 using namespace Qt::StringLiterals;
 using fixture::Env;
+using fixture::trigger;
 using fixture::PromptAnswer;
 using fixture::PromptRequest;
 using fixture::Prompts;
@@ -55,13 +56,6 @@ QStringList titles(TForm1* w)
     for (int row = 0; row < w->ZQuery1()->recordCount(); ++row)
         t << w->ZQuery1()->valueAt(row, u"pruefung"_s).toString();
     return t;
-}
-
-void trigger(TForm1* w, const char* name)
-{
-    auto* action = w->findChild<QAction*>(QString::fromLatin1(name));
-    QVERIFY(action);
-    action->trigger();
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 using namespace Qt::StringLiterals;
 using fixture::Env;
+using fixture::trigger;
 using fixture::PromptAnswer;
 using fixture::PromptRequest;
 using fixture::Prompts;
@@ -41,13 +42,6 @@ QList<PromptRequest> ofKind(PromptRequest::Kind kind)
         if (r.kind == kind)
             found << r;
     return found;
-}
-
-void trigger(TForm1* w, const char* name)
-{
-    auto* action = w->findChild<QAction*>(QString::fromLatin1(name));
-    QVERIFY(action);
-    action->trigger();
 }
 
 } // namespace
