@@ -5,7 +5,7 @@
 QENTA_WIN64_COMPONENTS=(
   "sqlite   sqlite3   3.40.1 r1"
   "openssl  openssl   3.0    r1"
-  "curl     curl      7.88.1 r1"
+  "curl     curl      7.88.1 r2"
   "qrencode qrencode  4.1.1  r1"
   "headers  -         bookworm r1"
   "qt       qt6-base  6.4.2  r1"

@@ -164,7 +164,19 @@ build_openssl() {
 build_curl() {
   local s b=$work/build/curl
   s=$(source_dir curl "$1")
-  [ -f "$s/.qenta-autoreconf" ] || { (cd "$s" && autoreconf -fi >/dev/null 2>&1) && touch "$s/.qenta-autoreconf"; }
+  # Debian's last two patches make the GnuTLS and NSS flavours (library renamed to libcurl-gnutls
+  # and libcurl-nss); its own build takes them off again for the plain library, as done here.
+  if [ ! -f "$s/.qenta-prepared-r2" ]; then
+    local patch
+    for patch in 99_nss.patch 90_gnutls.patch; do
+      if (cd "$s" && patch -R -p1 -s -f --dry-run < "debian/patches/$patch" >/dev/null 2>&1); then
+        (cd "$s" && patch -R -p1 -s -f < "debian/patches/$patch" >/dev/null)
+      fi
+    done
+    (cd "$s" && autoreconf -fi >/dev/null 2>&1)
+    rm -rf "$b" "$prefix"/lib/libcurl-nss* "$prefix"/bin/libcurl-nss*
+    touch "$s/.qenta-prepared-r2"
+  fi
   mkdir -p "$b"
   (cd "$b" && { [ -f Makefile ] || PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig "$s/configure" -q \
       --host=$host --prefix="$prefix" --enable-shared --disable-static \
@@ -349,7 +361,9 @@ build=${QENTA_WIN64_BUILD_DIR:-build-win64}
 version=$(sed -n 's/^project(QENTA VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 start=$(date +%s)
 say "Program $version: cross-build into $build"
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+launcher=()
+! command -v ccache >/dev/null || launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" "${launcher[@]}" \
   -DQENTA_WIN64_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DQENTA_WERROR=ON -DQENTA_BUILD_TESTS=ON \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   "-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/env;QENTA_WIN64_PREFIX=$prefix;$root/scripts/wine-run.sh"
