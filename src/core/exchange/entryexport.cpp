@@ -91,13 +91,15 @@ class CNumbers
   private:
     locale_t m_c = locale_t(nullptr);
     locale_t m_old = locale_t(nullptr);
+#else
+    CNumbers() = default;
 #endif
     Q_DISABLE_COPY_MOVE(CNumbers)
 };
 
 void writeWorkbook(const QString& path, const ExportTable& table)
 {
-    const CNumbers cNumbers;
+    [[maybe_unused]] const CNumbers cNumbers;
     // libxlsxwriter opens the file itself and takes the name as UTF-8 (on Windows it converts it to
     // a wide name).
     const QByteArray name = path.toUtf8();

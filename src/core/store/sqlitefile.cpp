@@ -96,18 +96,16 @@ ReadableCopy::~ReadableCopy()
         QDir(m_folder).removeRecursively();
 }
 
+#ifndef Q_OS_WIN
 namespace {
 
 std::filesystem::path fsPath(const QString& path)
 {
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
     return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
 }
 
 } // namespace
+#endif
 
 QString sqliteFileUri(const QString& absolutePath)
 {
