@@ -4,13 +4,14 @@
 Serves the file --page for every path except /status/NNN, which answers with that status (every
 path answers with --status when it is given). Each
 request adds one JSON line (path, Accept, User-Agent) to --log. Prints READY once listening and
-runs until stdin closes or it is killed.
+runs until it is told to end (see peerlife.py).
 """
 import argparse
 import json
 import ssl
-import sys
 import threading
+
+import peerlife
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 
@@ -22,6 +23,7 @@ def main():
     p.add_argument("--page", required=True)
     p.add_argument("--log", required=True)
     p.add_argument("--status", type=int, default=0)
+    peerlife.add_arguments(p)
     args = p.parse_args()
     lock = threading.Lock()
 
@@ -51,9 +53,8 @@ def main():
     ctx.load_cert_chain(args.cert, args.key)
     server.socket = ctx.wrap_socket(server.socket, server_side=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    print("READY", flush=True)
     try:
-        sys.stdin.read()
+        peerlife.announce_and_wait(args)
     finally:
         server.shutdown()
 

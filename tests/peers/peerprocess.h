@@ -1,11 +1,17 @@
 #pragma once
 
 // A Python peer script from tests/peers on a free loopback port, run for one test: started with
-// Debian's interpreter, ready once it prints "READY", stopped when it goes out of scope.
+// Debian's interpreter, ready once it has written its ready file, ended through its stop file
+// when it goes out of scope (see peerlife.py). Files rather than pipes, as the Windows build runs
+// the peer under Wine as a Unix process that its pipes do not reach.
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTcpServer>
+#include <QThread>
 
 class PeerProcess final
 {
@@ -24,32 +30,51 @@ public:
     // script: file name in tests/peers; name: used in the warning when it does not come up.
     bool start(const QString& script, const QStringList& args, const char* name)
     {
+        static int count = 0;
+        const QString files = QStringLiteral(QENTA_TEST_BINARY_DIR "/peerfiles/%1-%2-")
+                                  .arg(QCoreApplication::applicationPid())
+                                  .arg(++count);
+        QDir().mkpath(QStringLiteral(QENTA_TEST_BINARY_DIR "/peerfiles"));
+        m_ready = files + QStringLiteral("ready");
+        m_stop = files + QStringLiteral("stop");
+        QFile::remove(m_ready);
+        QFile::remove(m_stop);
         m_process.start(QStringLiteral("/usr/bin/python3"),
-                        QStringList{QStringLiteral(QENTA_PEERS_DIR "/") + script} + args);
+                        QStringList{QStringLiteral(QENTA_PEERS_DIR "/") + script} + args
+                            + QStringList{QStringLiteral("--ready-file"), m_ready, QStringLiteral("--stop-file"), m_stop});
         QElapsedTimer timer;
         timer.start();
-        QByteArray out;
-        while (!out.contains("READY") && timer.elapsed() < 20000) {
-            if (!m_process.waitForReadyRead(500) && m_process.state() == QProcess::NotRunning)
-                break;
-            out += m_process.readAllStandardOutput();
-        }
-        if (!out.contains("READY"))
+        while (!QFile::exists(m_ready) && timer.elapsed() < 20000)
+            QThread::msleep(20);
+        m_started = QFile::exists(m_ready);
+        if (!m_started)
             qWarning("%s peer did not start: %s", name, m_process.readAllStandardError().constData());
-        return out.contains("READY");
+        return m_started;
     }
 
     void stop()
     {
-        if (m_process.state() == QProcess::NotRunning)
+        if (m_stop.isEmpty())
             return;
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000)) {
+        QFile stop(m_stop);
+        stop.open(QIODevice::WriteOnly);
+        stop.close();
+        // The peer removes its ready file as it ends.
+        QElapsedTimer timer;
+        timer.start();
+        while (m_started && QFile::exists(m_ready) && timer.elapsed() < 5000)
+            QThread::msleep(20);
+        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(m_started ? 1000 : 0)) {
             m_process.kill();
             m_process.waitForFinished(2000);
         }
+        QFile::remove(m_stop);
+        m_stop.clear();
     }
 
 private:
     QProcess m_process;
+    QString m_ready;
+    QString m_stop;
+    bool m_started = false;
 };

@@ -3,17 +3,18 @@
 
 Every accepted message is written to OUT/msg-N.eml with its envelope in OUT/msg-N.json; every
 AUTH attempt adds a line "MECHANISM LOGIN OK|FAIL" to OUT/auth.log. Prints READY once listening
-and runs until stdin closes or it is killed.
+and runs until it is told to end (see peerlife.py).
 """
 import argparse
 import json
 import os
 import ssl
-import sys
 import threading
 
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult
+
+import peerlife
 
 
 def main():
@@ -28,6 +29,7 @@ def main():
     p.add_argument("--refuse", action="append", default=[])
     p.add_argument("--no-login", action="store_true", help="offer AUTH PLAIN only")
     p.add_argument("--no-auth", action="store_true", help="offer no AUTH at all, accept anyone")
+    peerlife.add_arguments(p)
     args = p.parse_args()
 
     os.makedirs(args.out, exist_ok=True)
@@ -80,9 +82,8 @@ def main():
 
     controller = Controller(Handler(), **kwargs)
     controller.start()
-    print("READY", flush=True)
     try:
-        sys.stdin.read()
+        peerlife.announce_and_wait(args)
     finally:
         controller.stop()
 
