@@ -895,9 +895,12 @@ int loadReportFonts(const QString& folder)
         if (id < 0)
             continue;
         ++loaded;
+        // The family of the plain cut: Windows names the heavier and lighter cuts as families of
+        // their own ("Lato Black", "Lato Light"), which begin with it.
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        if (fontFamily.isEmpty() && !families.isEmpty())
-            fontFamily = families.first();
+        for (const QString& family : families)
+            if (fontFamily.isEmpty() || family.size() < fontFamily.size())
+                fontFamily = family;
     }
     return loaded;
 }
