@@ -69,6 +69,8 @@ Section "${PRODUCT}" SecProgram
 SectionEnd
 
 Section /o "Verknüpfung auf dem Desktop" SecDesktop
+  ; "Ausführen in" of the shortcut: the program folder, where a first start puts QENTA.db.
+  SetOutPath "$INSTDIR"
   CreateShortcut "$DESKTOP\${PRODUCT}.lnk" "$INSTDIR\qenta.exe"
 SectionEnd
 

@@ -407,7 +407,7 @@ say "Portable folder: dist/$name.zip ($(du -h "dist/$name.zip" | cut -f1))"
 
 # --- 5. installer -----------------------------------------------------------------------------
 # The files of this version, listed for the installer and (to remove exactly them) the uninstaller.
-nsis=$build/nsis
+nsis=$(realpath -m "$build/nsis")
 mkdir -p "$nsis"
 : > "$nsis/files.nsh"
 : > "$nsis/unfiles.nsh"
@@ -444,11 +444,18 @@ fi
 wine_run() { "$root/scripts/wine-run.sh" "$@"; }
 if [ "$tests" != none ]; then
   start=$(date +%s)
-  test_dir=$build
-  [ "$tests" = core ] && test_dir=$build/tests/core
+  # The core tests by name from the whole build: CTest adds the fixtures they need (the test CA).
+  # Core tests that do not pass under Wine yet (README, "Tests under Wine"): left out of
+  # --core-tests until they are mended; the whole suite runs them.
+  open_under_wine="test_girocode|test_report|test_smtpsender|test_updatecheck"
+  select=()
+  if [ "$tests" = core ]; then
+    names=$(ctest --test-dir "$build/tests/core" -N | sed -n 's/^ *Test *#[0-9]*: //p' | paste -sd'|')
+    select=(-R "^($names)\$" -E "^($open_under_wine)\$")
+  fi
   say "QtTest suite under Wine ($tests); skipped tests print their reason"
   set +e
-  ctest --test-dir "$test_dir" --output-on-failure --timeout 900
+  ctest --test-dir "$build" "${select[@]}" --output-on-failure --timeout 900
   rc=$?
   set -e
   say "Tests under Wine: $(( $(date +%s) - start )) s"
@@ -460,7 +467,9 @@ fi
 start_check() {
   local folder=$1 what=$2 pid waited=0
   rm -f "$folder/QENTA.db"
-  QT_QPA_PLATFORM=offscreen QENTA_WINE_TIMEOUT=120 "$root/scripts/wine-run.sh" "$folder/qenta.exe" &
+  # Started in its folder, as Explorer and the shortcuts start it: the database path of a first
+  # start ("QENTA.db") is relative to the working directory.
+  (cd "$folder" && QT_QPA_PLATFORM=offscreen QENTA_WINE_TIMEOUT=120 exec "$root/scripts/wine-run.sh" ./qenta.exe) &
   pid=$!
   while [ ! -s "$folder/QENTA.db" ] && [ $waited -lt 90 ] && kill -0 $pid 2>/dev/null; do
     sleep 1; waited=$((waited + 1))

@@ -16,4 +16,15 @@ export WINEPATH="Z:$prefix/bin;Z:$prefix/lib;Z:$gcc_dlls;Z:/usr/x86_64-w64-mingw
 export QT_PLUGIN_PATH="Z:$prefix/plugins"
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+# A QtTest program's log to stdout does not come through Wine (it goes to the debugger output
+# there): it writes its log into a file, shown when it ends.
+case $(basename "${1:-}") in
+  test_*.exe)
+    log=$(mktemp)
+    timeout -k 10 "${QENTA_WINE_TIMEOUT:-900}" "$wine" "$@" -o "Z:$log,txt"
+    rc=$?
+    cat "$log"
+    rm -f "$log"
+    exit $rc ;;
+esac
 exec timeout -k 10 "${QENTA_WINE_TIMEOUT:-900}" "$wine" "$@"

@@ -125,14 +125,19 @@ private slots:
 
     void names()
     {
+#ifdef Q_OS_WIN
+        const QString daten = u"C:/daten"_s;
+#else
+        const QString daten = u"/daten"_s;
+#endif
         QCOMPARE(store::backupFileName(QDateTime(QDate(2026, 12, 5), QTime(7, 4, 59))),
                  u"QENTA_Sicherung_2026-12-05_0704.db"_s);
-        QCOMPARE(store::dailyBackupName(u"/daten/verein.db"_s, QDate(2026, 1, 2)), u"verein_2026-01-02.db"_s);
-        QCOMPARE(store::backupFolder(u"/daten/verein.db"_s), u"/daten/Sicherung"_s);
-        QCOMPARE(store::preRestorePath(u"/daten/verein.db"_s, QDateTime(QDate(2026, 12, 5), QTime(7, 4, 9))),
-                 u"/daten/Sicherung/verein_vor_Wiederherstellung_2026-12-05_070409.db"_s);
-        QCOMPARE(store::preRestorePath(u"/daten/verein.db"_s, QDateTime(QDate(2026, 12, 5), QTime(7, 4, 9)), true),
-                 u"/daten/Sicherung/verein_beschädigt_vor_Wiederherstellung_2026-12-05_070409.db"_s);
+        QCOMPARE(store::dailyBackupName(daten + u"/verein.db"_s, QDate(2026, 1, 2)), u"verein_2026-01-02.db"_s);
+        QCOMPARE(store::backupFolder(daten + u"/verein.db"_s), daten + u"/Sicherung"_s);
+        QCOMPARE(store::preRestorePath(daten + u"/verein.db"_s, QDateTime(QDate(2026, 12, 5), QTime(7, 4, 9))),
+                 daten + u"/Sicherung/verein_vor_Wiederherstellung_2026-12-05_070409.db"_s);
+        QCOMPARE(store::preRestorePath(daten + u"/verein.db"_s, QDateTime(QDate(2026, 12, 5), QTime(7, 4, 9)), true),
+                 daten + u"/Sicherung/verein_beschädigt_vor_Wiederherstellung_2026-12-05_070409.db"_s);
     }
 
     void pruningKeepsTheNewestDailyCopiesOfThisDatabase_data()
@@ -270,7 +275,11 @@ private slots:
         QFETCH(QString, result);
         QString file = m_folder + u"/wahl.db"_s;
         if (kind == u"odd folder") {
+#ifdef Q_OS_WIN
+            file = m_folder + u"/Stand #2 neu 100%/wahl.db"_s; // "?" cannot stand in a Windows name
+#else
             file = m_folder + u"/Stand #2 ?neu 100%/wahl.db"_s;
+#endif
             QVERIFY(QDir().mkpath(QFileInfo(file).path()));
         }
         if (kind == u"current" || kind == u"odd folder")

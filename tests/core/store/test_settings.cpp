@@ -17,6 +17,13 @@ namespace {
 
 using testsupport::fileBytes;
 using testsupport::writeFile;
+
+// The settings file as text with "\n" line ends (the Windows program writes CRLF).
+QString iniText(const QString& path)
+{
+    return QString::fromUtf8(fileBytes(path)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
 } // namespace
 
 class TestSettings : public QObject
@@ -101,7 +108,7 @@ private Q_SLOTS:
         QCOMPARE(read.dbPath, written.dbPath);
         QVERIFY(read == written);
 
-        const QString text = QString::fromUtf8(fileBytes(m_ini));
+        const QString text = iniText(m_ini);
         QVERIFY(!text.startsWith(QChar(0xFEFF)));
         const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
         QStringList names;
@@ -116,7 +123,7 @@ private Q_SLOTS:
     void emptyPasswordIsEmptyValue()
     {
         store::saveSettings();
-        QVERIFY(QString::fromUtf8(fileBytes(m_ini)).contains("\nPasswort=\n"));
+        QVERIFY(iniText(m_ini).contains("\nPasswort=\n"));
     }
 
     void otherContentIsKept()
@@ -126,7 +133,7 @@ private Q_SLOTS:
         QCOMPARE(store::settings().port, QString("587"));
         store::settings().server = "smtp.example.org";
         store::saveSettings();
-        const QString text = QString::fromUtf8(fileBytes(m_ini));
+        const QString text = iniText(m_ini);
         QVERIFY(text.contains("; Kommentar der Landesgruppe"));
         QVERIFY(text.contains("Extra=bleibt"));
         QVERIFY(text.contains("[Eigenes]\nSchluessel=Wert"));
