@@ -895,11 +895,11 @@ int loadReportFonts(const QString& folder)
         if (id < 0)
             continue;
         ++loaded;
-        // The family of the plain cut: Windows names the heavier and lighter cuts as families of
-        // their own ("Lato Black", "Lato Light"), which begin with it.
+        // The family of the first file, or of its plain cut: Windows names the heavier and lighter
+        // cuts as families of their own ("Lato Black", "Lato Light"), which begin with it.
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         for (const QString& family : families)
-            if (fontFamily.isEmpty() || family.size() < fontFamily.size())
+            if (fontFamily.isEmpty() || fontFamily.startsWith(family + u' '))
                 fontFamily = family;
     }
     return loaded;
