@@ -25,6 +25,24 @@ public:
         return probe.serverPort();
     }
 
+    // Template for a QTemporaryDir that the peer reads or writes: below the build folder, which the
+    // Windows test under Wine and the Linux peer both reach by the same path.
+    static QString folderTemplate()
+    {
+        QDir().mkpath(QStringLiteral(QENTA_TEST_BINARY_DIR "/peerfiles"));
+        return QStringLiteral(QENTA_TEST_BINARY_DIR "/peerfiles/XXXXXX");
+    }
+
+    // A path for the peer's command line: under Wine a Windows program sees the Linux root as Z:.
+    static QString hostPath(const QString& path)
+    {
+#ifdef Q_OS_WIN
+        if (path.startsWith(QLatin1String("Z:"), Qt::CaseInsensitive))
+            return path.mid(2);
+#endif
+        return path;
+    }
+
     ~PeerProcess() { stop(); }
 
     // script: file name in tests/peers; name: used in the warning when it does not come up.
@@ -34,7 +52,7 @@ public:
         const QString files = QStringLiteral(QENTA_TEST_BINARY_DIR "/peerfiles/%1-%2-")
                                   .arg(QCoreApplication::applicationPid())
                                   .arg(++count);
-        QDir().mkpath(QStringLiteral(QENTA_TEST_BINARY_DIR "/peerfiles"));
+        folderTemplate();
         m_ready = files + QStringLiteral("ready");
         m_stop = files + QStringLiteral("stop");
         QFile::remove(m_ready);

@@ -36,7 +36,7 @@ public:
                          QStringLiteral("--mode"), options.mode,
                          QStringLiteral("--cert"), caDir() + options.cert + QStringLiteral(".pem"),
                          QStringLiteral("--key"), caDir() + options.cert + QStringLiteral(".key"),
-                         QStringLiteral("--out"), m_dir.path(),
+                         QStringLiteral("--out"), PeerProcess::hostPath(m_dir.path()),
                          QStringLiteral("--user"), options.user,
                          QStringLiteral("--password"), options.password};
         for (const QString& r : options.refuse)
@@ -81,19 +81,28 @@ public:
         return list;
     }
 
+    // The summary comes through a file beside the message (see PeerProcess on Wine and pipes).
     static QJsonObject summarize(const QString& eml)
     {
+        const QString out = eml + QStringLiteral(".json");
+        QFile::remove(out);
         QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(QENTA_PEERS_DIR "/mime_summary.py"), eml});
-        p.waitForFinished(30000);
-        const QJsonObject summary = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(QENTA_PEERS_DIR "/mime_summary.py"),
+                                                     PeerProcess::hostPath(eml), PeerProcess::hostPath(out)});
+        QElapsedTimer timer;
+        timer.start();
+        while (!QFile::exists(out) && timer.elapsed() < 30000 && p.state() != QProcess::NotRunning)
+            p.waitForFinished(50);
+        QFile f(out);
+        const QJsonObject summary = f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
         if (summary.isEmpty())
             qWarning("mime_summary failed: %s", p.readAllStandardError().constData());
+        p.waitForFinished(1000);
         return summary;
     }
 
 private:
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir{PeerProcess::folderTemplate()};
     PeerProcess m_peer; // stops before its folder goes
     int m_port = 0;
 };
