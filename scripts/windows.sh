@@ -447,7 +447,7 @@ if [ "$tests" != none ]; then
   # The core tests by name from the whole build: CTest adds the fixtures they need (the test CA).
   # Core tests that do not pass under Wine yet (README, "Tests under Wine"): left out of
   # --core-tests until they are mended; the whole suite runs them.
-  open_under_wine="test_girocode|test_report|test_smtpsender|test_updatecheck"
+  open_under_wine="test_girocode|test_report|test_updatecheck"
   select=()
   if [ "$tests" = core ]; then
     names=$(ctest --test-dir "$build/tests/core" -N | sed -n 's/^ *Test *#[0-9]*: //p' | paste -sd'|')
