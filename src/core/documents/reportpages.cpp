@@ -323,10 +323,19 @@ std::optional<ReportPages> ReportPages::fromPayload(const QByteArray& bytes)
         return std::nullopt;
     ReportPages pages;
     for (quint32 i = 0; i < count; ++i) {
-        QPicture page;
-        in >> page;
-        if (in.status() != QDataStream::Ok)
+        // Each page is its drawing's length and bytes, as QPicture writes itself. The length is
+        // checked against what is left before anything is set aside for it: Qt's own reader
+        // would reserve whatever a damaged length claims.
+        quint32 length = 0;
+        in >> length;
+        if (in.status() != QDataStream::Ok || length > quint64(bytes.size() - in.device()->pos()))
             return std::nullopt;
+        QByteArray drawing(qsizetype(length), Qt::Uninitialized);
+        if (in.readRawData(drawing.data(), qint64(length)) != qint64(length))
+            return std::nullopt;
+        QPicture page;
+        if (length > 0)
+            page.setData(drawing.constData(), length);
         pages.m_pictures << page;
     }
     if (!in.atEnd())

@@ -896,6 +896,25 @@ void TestReport::pagesComeBackFromTheirPdf()
     QVERIFY(!qenta::documents::ReportPages::fromPdf(plain));
     QVERIFY(!qenta::documents::ReportPages::fromPdf(embedded.left(embedded.size() / 2)));
     QVERIFY(!qenta::documents::ReportPages::fromPdf(embedded.mid(1)));
+
+    // A damaged length of the first page's drawing: longer than the data, or claiming 4 GB.
+    QByteArray payload = pages.recordedPayload();
+    QVERIFY(qenta::documents::ReportPages::fromPayload(payload));
+    QDataStream header(payload);
+    QByteArray magic;
+    quint32 version = 0, count = 0, length = 0;
+    header >> magic >> version >> count;
+    const qsizetype lengthAt = header.device()->pos();
+    header >> length;
+    QVERIFY(length > 0);
+    for (const quint32 damaged : {quint32(payload.size()), quint32(0xFFFFFFFE)}) {
+        QByteArray changed = payload;
+        QDataStream out(&changed, QIODevice::ReadWrite);
+        out.device()->seek(lengthAt);
+        out << damaged;
+        QVERIFY(!qenta::documents::ReportPages::fromPayload(changed));
+    }
+    QVERIFY(!qenta::documents::ReportPages::fromPayload(payload.left(payload.size() - 1)));
 }
 
 void TestReport::savedPagesUnpackWithinALimit_data()
