@@ -6,6 +6,7 @@
 #include "common/shell.h"
 
 #include <QEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -269,19 +270,20 @@ void ReportPreview::loadFile()
     const QString path = Prompts::openFileName(this, app::programFolder() + u"PDF"_s, pdfFilter, QString());
     if (path.isEmpty())
         return;
+    const QString shown = QDir::toNativeSeparators(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        Prompts::error(this, u"Die Datei „%1“ kann nicht geöffnet werden: %2"_s.arg(path, file.errorString()));
+        Prompts::error(this, u"Die Datei „%1“ kann nicht geöffnet werden: %2"_s.arg(shown, file.errorString()));
         return;
     }
     const QByteArray bytes = file.readAll();
     const auto pages = ReportPages::fromPdf(bytes);
     if (!pages) {
         if (!bytes.startsWith("%PDF-")) {
-            Prompts::error(this, u"Die Datei „%1“ ist keine lesbare PDF-Datei."_s.arg(path));
+            Prompts::error(this, u"Die Datei „%1“ ist keine lesbare PDF-Datei."_s.arg(shown));
         } else if (bytes.contains("QENTA-Seiten")) {
             Prompts::error(this, u"Die Datei „%1“ ist beschädigt: die Seiten des Berichts darin können nicht "
-                                 u"gelesen werden."_s.arg(path));
+                                 u"gelesen werden."_s.arg(shown));
         } else {
             // A PDF file the preview did not save holds no pages it can draw: the system's PDF
             // viewer shows it.
@@ -304,7 +306,8 @@ void ReportPreview::saveFile()
     const QByteArray pdf = m_pages.pdf(m_title, true);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
-        Prompts::error(this, u"Die PDF-Datei „%1“ kann nicht erstellt werden: %2"_s.arg(path, file.errorString()));
+        Prompts::error(this, u"Die PDF-Datei „%1“ kann nicht erstellt werden: %2"_s.arg(QDir::toNativeSeparators(path),
+                                                                                        file.errorString()));
 }
 
 void ReportPreview::print()
