@@ -445,13 +445,10 @@ wine_run() { "$root/scripts/wine-run.sh" "$@"; }
 if [ "$tests" != none ]; then
   start=$(date +%s)
   # The core tests by name from the whole build: CTest adds the fixtures they need (the test CA).
-  # Core tests that do not pass under Wine yet (README, "Tests under Wine"): left out of
-  # --core-tests until they are mended; the whole suite runs them.
-  open_under_wine="test_girocode|test_report|test_updatecheck"
   select=()
   if [ "$tests" = core ]; then
     names=$(ctest --test-dir "$build/tests/core" -N | sed -n 's/^ *Test *#[0-9]*: //p' | paste -sd'|')
-    select=(-R "^($names)\$" -E "^($open_under_wine)\$")
+    select=(-R "^($names)\$")
   fi
   say "QtTest suite under Wine ($tests); skipped tests print their reason"
   set +e

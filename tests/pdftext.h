@@ -3,69 +3,99 @@
 // The text and pictures of a PDF for the tests, through poppler-utils (pdftotext, pdftoppm), as
 // any PDF viewer reads the file: one string per page.
 
+#include "hostfiles.h"
+#include "testfiles.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 
 namespace testsupport {
 
-// Runs a poppler tool; its standard output, empty when it failed.
-inline QByteArray popplerOutput(const QString& tool, const QStringList& arguments)
+namespace detail {
+
+// The PDF in a host folder, where poppler-utils can read it; empty when it cannot be written.
+inline QString hostCopy(const QTemporaryDir& dir, const QByteArray& pdf)
 {
-    QProcess process;
-    process.start(QStandardPaths::findExecutable(tool), arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    const QString path = dir.filePath(QStringLiteral("dokument.pdf"));
+    QFile file(path);
+    if (!dir.isValid() || !file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
         return {};
-    return process.readAllStandardOutput();
+    return path;
 }
 
-// Empty when the file cannot be read.
-inline QStringList pdfFilePages(const QString& path)
+} // namespace detail
+
+// A poppler tool's standard output for the PDF (options, the file, then after); empty when it
+// failed.
+inline QByteArray pdfToolOutput(const QString& tool, const QStringList& options, const QByteArray& pdf,
+                                const QStringList& after = {})
 {
-    const QByteArray out =
-        popplerOutput(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    QStringList pages = QString::fromUtf8(out).split(QChar(u'\f'));
+    const QTemporaryDir dir(hostFolderTemplate());
+    const QString path = detail::hostCopy(dir, pdf);
+    if (path.isEmpty())
+        return {};
+    const HostToolResult result = runHostTool(tool, options + QStringList{hostPath(path)} + after);
+    return result.exitCode == 0 ? result.output : QByteArray();
+}
+
+// Empty when the PDF cannot be read.
+inline QStringList pdfPages(const QByteArray& pdf)
+{
+    const QByteArray text = pdfToolOutput(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-enc"),
+                                          QStringLiteral("UTF-8")}, pdf, {QStringLiteral("-")});
+    QStringList pages = QString::fromUtf8(text).split(QChar(u'\f'));
     pages.removeLast(); // after the last page's form feed
     return pages;
 }
 
-inline QStringList pdfPages(const QByteArray& pdf)
+inline QStringList pdfFilePages(const QString& path)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("dokument.pdf"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
-        return {};
-    file.close();
-    return pdfFilePages(path);
+    const QByteArray pdf = fileBytes(path);
+    return pdf.isEmpty() ? QStringList() : pdfPages(pdf);
 }
 
-// Page (1-based) of the PDF file drawn at dpi; a null image when it cannot be drawn.
-inline QImage pdfFilePageImage(const QString& path, int page, int dpi)
+// Page (1-based) of the PDF drawn at dpi; a null image when it cannot be drawn.
+inline QImage pdfPageImage(const QByteArray& pdf, int page, int dpi)
 {
-    QTemporaryDir dir;
+    const QTemporaryDir dir(hostFolderTemplate());
+    const QString path = detail::hostCopy(dir, pdf);
+    if (path.isEmpty())
+        return {};
     const QString stem = dir.filePath(QStringLiteral("seite"));
     const QString number = QString::number(page);
-    popplerOutput(QStringLiteral("pdftoppm"), {QStringLiteral("-f"), number, QStringLiteral("-l"), number,
-                                              QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
-                                              QStringLiteral("-singlefile"), path, stem});
+    runHostTool(QStringLiteral("pdftoppm"), {QStringLiteral("-f"), number, QStringLiteral("-l"), number, QStringLiteral("-r"),
+                                             QString::number(dpi), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                                             hostPath(path), hostPath(stem)});
     return QImage(stem + QStringLiteral(".png"));
 }
 
-inline QImage pdfPageImage(const QByteArray& pdf, int page, int dpi)
+// Every page of the PDF drawn at dpi, in order; empty when it cannot be drawn.
+inline QList<QImage> pdfPageImages(const QByteArray& pdf, int dpi)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("dokument.pdf"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+    const QTemporaryDir dir(hostFolderTemplate());
+    const QString path = detail::hostCopy(dir, pdf);
+    if (path.isEmpty())
         return {};
-    file.close();
-    return pdfFilePageImage(path, page, dpi);
+    const QString stem = dir.filePath(QStringLiteral("seite"));
+    if (runHostTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
+                                                 hostPath(path), hostPath(stem)})
+            .exitCode != 0)
+        return {};
+    QList<QImage> pages;
+    const QStringList names = QDir(dir.path()).entryList({QStringLiteral("seite*.png")}, QDir::Files, QDir::Name);
+    for (const QString& name : names)
+        pages << QImage(dir.filePath(name));
+    return pages;
+}
+
+inline QImage pdfFilePageImage(const QString& path, int page, int dpi)
+{
+    const QByteArray pdf = fileBytes(path);
+    return pdf.isEmpty() ? QImage() : pdfPageImage(pdf, page, dpi);
 }
 
 } // namespace testsupport

@@ -5,10 +5,12 @@
 // when it goes out of scope (see peerlife.py). Files rather than pipes, as the Windows build runs
 // the peer under Wine as a Unix process that its pipes do not reach.
 
+#include "../hostfiles.h"
+
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <QThread>
@@ -25,23 +27,11 @@ public:
         return probe.serverPort();
     }
 
-    // Template for a QTemporaryDir that the peer reads or writes: below the build folder, which the
-    // Windows test under Wine and the Linux peer both reach by the same path.
-    static QString folderTemplate()
-    {
-        QDir().mkpath(QStringLiteral(QENTA_TEST_BINARY_DIR "/peerfiles"));
-        return QStringLiteral(QENTA_TEST_BINARY_DIR "/peerfiles/XXXXXX");
-    }
+    // Template for a QTemporaryDir that the peer reads or writes.
+    static QString folderTemplate() { return testsupport::hostFolderTemplate(); }
 
-    // A path for the peer's command line: under Wine a Windows program sees the Linux root as Z:.
-    static QString hostPath(const QString& path)
-    {
-#ifdef Q_OS_WIN
-        if (path.startsWith(QLatin1String("Z:"), Qt::CaseInsensitive))
-            return path.mid(2);
-#endif
-        return path;
-    }
+    // A path for the peer's command line.
+    static QString hostPath(const QString& path) { return testsupport::hostPath(path); }
 
     ~PeerProcess() { stop(); }
 
@@ -49,17 +39,21 @@ public:
     bool start(const QString& script, const QStringList& args, const char* name)
     {
         static int count = 0;
-        const QString files = QStringLiteral(QENTA_TEST_BINARY_DIR "/peerfiles/%1-%2-")
-                                  .arg(QCoreApplication::applicationPid())
-                                  .arg(++count);
-        folderTemplate();
+        const QString files = QFileInfo(folderTemplate()).path() + QStringLiteral("/peer-%1-%2-")
+                                                                         .arg(QCoreApplication::applicationPid())
+                                                                         .arg(++count);
         m_ready = files + QStringLiteral("ready");
         m_stop = files + QStringLiteral("stop");
         QFile::remove(m_ready);
         QFile::remove(m_stop);
-        m_process.start(QStringLiteral("/usr/bin/python3"),
-                        QStringList{QStringLiteral(QENTA_PEERS_DIR "/") + script} + args
-                            + QStringList{QStringLiteral("--ready-file"), m_ready, QStringLiteral("--stop-file"), m_stop});
+        const QStringList arguments = QStringList{QStringLiteral(QENTA_PEERS_DIR "/") + script} + args +
+                                      QStringList{QStringLiteral("--ready-file"), m_ready, QStringLiteral("--stop-file"), m_stop};
+        // Under Wine the Unix process's end is not seen through its handle (QProcess would warn that
+        // it still runs): started on its own there, it ends through its stop file or its lifetime.
+        if (testsupport::underWine())
+            QProcess::startDetached(QStringLiteral("/usr/bin/python3"), arguments);
+        else
+            m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
         QElapsedTimer timer;
         timer.start();
         while (!QFile::exists(m_ready) && timer.elapsed() < 20000)

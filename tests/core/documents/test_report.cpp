@@ -4,6 +4,7 @@
 #include "documents/report.h"
 #include "payment/girocode.h"
 #include "pdftext.h"
+#include "qrread.h"
 #include "sampledata.h"
 #include "unprivileged.h"
 
@@ -11,9 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -37,25 +36,6 @@ QString errorOf(const std::function<void()>& action)
         return e.text();
     }
     return {};
-}
-
-// The pages of a PDF file drawn as PNG pictures by pdftoppm (poppler-utils) into folder, at dpi,
-// in page order; arguments such as "-f 1 -l 1" choose pages. Empty when pdftoppm failed.
-QStringList renderedPages(const QString& pdf, int dpi, const QString& folder, const QStringList& arguments = {})
-{
-    const QString pdftoppm = QStandardPaths::findExecutable(u"pdftoppm"_s);
-    if (pdftoppm.isEmpty())
-        qFatal("pdftoppm (poppler-utils) is needed");
-    QProcess render;
-    render.start(pdftoppm, QStringList{u"-r"_s, QString::number(dpi)} + arguments
-                               + QStringList{u"-png"_s, pdf, folder + u"/seite"_s});
-    if (!render.waitForFinished(60000) || render.exitCode() != 0)
-        return {};
-    QStringList pages;
-    const QStringList names = QDir(folder).entryList({u"seite*.png"_s}, QDir::Files, QDir::Name);
-    for (const QString& name : names)
-        pages << folder + u'/' + name;
-    return pages;
 }
 
 // Share of the pixels of two pictures of one size that differ clearly (1 when the sizes differ):
@@ -353,7 +333,7 @@ void TestReport::notATemplate()
     file.close();
     Report report;
     const QString text = errorOf([&] { report.loadFromFile(path); });
-    QVERIFY2(text.contains(error) && text.contains(path), qPrintable(text));
+    QVERIFY2(text.contains(error) && text.contains(QDir::toNativeSeparators(path)), qPrintable(text));
     QVERIFY(!report.prepare()); // nothing of it is used
 
     const QString missing = dir.filePath(u"Reports/Pruefung_overview.lrf"_s);
@@ -431,14 +411,14 @@ void TestReport::exportFailures()
     const QString missingFolder = dir.filePath(u"PDF/Einladung_JP_x.pdf"_s);
     QVERIFY(errorOf([&] {
                 report.exportPdf(missingFolder);
-            }).startsWith(u"Die PDF-Datei „%1“ kann nicht erstellt werden: "_s.arg(missingFolder)));
+            }).startsWith(u"Die PDF-Datei „%1“ kann nicht erstellt werden: "_s.arg(QDir::toNativeSeparators(missingFolder))));
     QVERIFY(!QFile::exists(missingFolder));
 
     // A path that cannot be replaced (here a folder of that name).
     const QString blocked = dir.filePath(u"Einladung.pdf"_s);
     QVERIFY(QDir().mkpath(blocked));
-    QVERIFY(errorOf([&] { report.exportPdf(blocked); }).startsWith(u"Die PDF-Datei „%1“ kann nicht"_s.arg(blocked)));
-
+    QVERIFY(errorOf([&] { report.exportPdf(blocked); })
+                .startsWith(u"Die PDF-Datei „%1“ kann nicht"_s.arg(QDir::toNativeSeparators(blocked))));
 }
 
 // A read-only file (as one held by a viewer) stays as it was; a writable one is replaced.
@@ -457,7 +437,8 @@ void TestReport::readOnlyTargetStaysAsItWas()
     file.close();
     QVERIFY(file.setPermissions(QFileDevice::ReadOwner));
     QVERIFY(!QFileInfo(locked).isWritable());
-    QVERIFY(errorOf([&] { report.exportPdf(locked); }).startsWith(u"Die PDF-Datei „%1“ kann nicht"_s.arg(locked)));
+    QVERIFY(errorOf([&] { report.exportPdf(locked); })
+                .startsWith(u"Die PDF-Datei „%1“ kann nicht"_s.arg(QDir::toNativeSeparators(locked))));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("alt"));
     file.close();
@@ -499,25 +480,21 @@ void TestReport::picturesFitThePage()
                         u"t"_s);
     report.setPictureHook([&](const QString& name) { return name == u"bild"_s ? picture : QImage(); });
     QVERIFY2(report.prepare(), qPrintable(report.errorText()));
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(u"bild.pdf"_s);
-    report.exportPdf(pdf);
-    const QStringList pngs = renderedPages(pdf, 30, dir.path());
-    QVERIFY(!pngs.isEmpty());
+    const QList<QImage> pages = testsupport::pdfPageImages(report.pdfData(), 30);
+    QVERIFY(!pages.isEmpty());
     const auto near = [](QRgb pixel, QColor colour) {
         return std::abs(qRed(pixel) - colour.red()) < 60 && std::abs(qGreen(pixel) - colour.green()) < 60
                && std::abs(qBlue(pixel) - colour.blue()) < 60;
     };
     bool whole = false;
-    for (const QString& png : pngs) {
-        const QImage page(png);
+    for (const QImage& page : pages) {
         QList<QColor> missing{Qt::blue, Qt::red, Qt::green, Qt::magenta};
         for (int y = 0; y < page.height() && !missing.isEmpty(); ++y)
             for (int x = 0; x < page.width(); ++x)
                 missing.removeIf([&](const QColor& c) { return near(page.pixel(x, y), c); });
         whole = whole || missing.isEmpty();
     }
-    QVERIFY2(whole, qPrintable(u"no page shows all four edges of the picture (%1 pages)"_s.arg(pngs.size())));
+    QVERIFY2(whole, qPrintable(u"no page shows all four edges of the picture (%1 pages)"_s.arg(pages.size())));
 }
 
 void TestReport::rowsStayWhole_data()
@@ -793,9 +770,6 @@ void TestReport::paymentCodeOnInvitation()
     QFETCH(QString, type);
     QFETCH(QString, iban);
     QFETCH(bool, coded);
-    const QString zbarimg = QStandardPaths::findExecutable(u"zbarimg"_s);
-    QVERIFY2(!zbarimg.isEmpty(), "zbarimg (zbar-tools) is needed");
-
     ReportRow exam = sampledata::exam(type);
     exam.insert(u"miban"_s, iban);
     Report report;
@@ -815,19 +789,18 @@ void TestReport::paymentCodeOnInvitation()
     QVERIFY2(printed.contains(u"Verwendungszweck: "_s + purpose + u" Bitte den Namen des Hundes anfügen."_s),
              qPrintable(purpose + u" | "_s + printed.section(u"Verwendungszweck"_s, 1).left(120)));
 
-    const QStringList pngs = renderedPages(pdf, 200, dir.path(), {u"-f"_s, u"1"_s, u"-l"_s, u"1"_s});
-    QCOMPARE(pngs.size(), 1);
-    QProcess zbar;
-    zbar.start(zbarimg, {u"-q"_s, u"--raw"_s, u"-Sbinary"_s, pngs.first()});
-    QVERIFY(zbar.waitForFinished(60000));
+    const QImage firstPage = testsupport::pdfFilePageImage(pdf, 1, 200);
+    QVERIFY(!firstPage.isNull());
+    const testsupport::HostToolResult zbar = testsupport::readQrCodes(firstPage);
+    QVERIFY2(zbar.exitCode != 127, "zbarimg (zbar-tools) is needed");
     if (!coded) {
-        QCOMPARE(zbar.exitCode(), 4); // zbarimg: no code found
+        QCOMPARE(zbar.exitCode, 4); // no code found
         return;
     }
-    QCOMPARE(zbar.exitCode(), 0);
+    QCOMPARE(zbar.exitCode, 0);
     const QByteArray expected = qenta::payment::girocodePayload(qenta::payment::girocodeInputFromExam(exam));
     QVERIFY(expected.startsWith("BCD\n002\n1\nSCT\n"));
-    QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()), QString::fromUtf8(expected));
+    QCOMPARE(QString::fromUtf8(zbar.output), QString::fromUtf8(expected));
     QCOMPARE(QString::fromUtf8(expected).section(u'\n', 10), purpose);
 }
 
@@ -854,7 +827,8 @@ void TestReport::fillingIsBounded()
     timer.start();
     QVERIFY(!report.prepare());
     QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
-    QVERIFY2(report.errorText().startsWith(u"Die Berichtsvorlage „Reports/Schleife.lrf“ ergibt beim Füllen zu viel Text."_s),
+    QVERIFY2(report.errorText().startsWith(u"Die Berichtsvorlage „%1“ ergibt beim Füllen zu viel Text."_s.arg(
+                 QDir::toNativeSeparators(u"Reports/Schleife.lrf"_s))),
              qPrintable(report.errorText()));
     // A real report of many entries is not affected.
     report.loadFromText(head + u"<!-- Inhalt -->\n{{#frDBDataSet2}}<p>{{name}} {{zbnr}}</p>{{/frDBDataSet2}}"_s, u"t"_s);

@@ -1,8 +1,6 @@
 #include "payment/girocode.h"
+#include "qrread.h"
 
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace qenta::payment;
@@ -189,8 +187,6 @@ private slots:
     void decodedBack()
     {
         QFETCH(GirocodeInput, input);
-        const QString zbarimg = QStandardPaths::findExecutable(u"zbarimg"_s);
-        QVERIFY2(!zbarimg.isEmpty(), "zbarimg (zbar-tools) is needed");
         const QByteArray payload = girocodePayload(input);
         const QImage image = girocodeImage(payload, 4);
         QVERIFY(!image.isNull());
@@ -198,14 +194,10 @@ private slots:
         QCOMPARE(image.pixelColor(0, 0), QColor(Qt::white)); // quiet zone
         QCOMPARE(image.pixelColor(16, 16), QColor(Qt::black)); // finder pattern
 
-        QTemporaryDir dir;
-        const QString file = dir.filePath(u"girocode.png"_s);
-        QVERIFY(image.save(file));
-        QProcess zbar;
-        zbar.start(zbarimg, {u"-q"_s, u"--raw"_s, u"-Sbinary"_s, file});
-        QVERIFY(zbar.waitForFinished(30000));
-        QCOMPARE(zbar.exitCode(), 0);
-        QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()), QString::fromUtf8(payload));
+        const testsupport::HostToolResult zbar = testsupport::readQrCodes(image);
+        QVERIFY2(zbar.exitCode != 127, "zbarimg (zbar-tools) is needed");
+        QCOMPARE(zbar.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(zbar.output), QString::fromUtf8(payload));
     }
 };
 

@@ -94,6 +94,12 @@ private slots:
         QFETCH(QString, cert);
         QFETCH(QString, path);
         QFETCH(UpdateOutcome, expected);
+        // The test CA comes in as the deployment's extra CA file. Qt's Schannel backend hands such
+        // certificates to Windows as a PKCS #12 blob without a key, which Wine's PFXImportCertStore
+        // refuses ("GnuTLS error: The requested data were not available."): the certificate cannot
+        // be trusted there. The cases that must fail still run.
+        if (cert == QLatin1String("server") && testsupport::underWine())
+            QSKIP("under Wine the extra CA file cannot be trusted (PFXImportCertStore without a key)");
         HttpsPeer peer;
         QVERIFY(peer.start(page, cert));
         QCOMPARE(checkForUpdate(QUrl(peer.url(path)), downloadPath, QStringLiteral("0.0.1.6")), expected);

@@ -1,5 +1,6 @@
 #include "mainwindowhost.h"
 #include "pdftext.h"
+#include "qrread.h"
 #include "sampledata.h"
 #include "testfiles.h"
 
@@ -19,9 +20,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -42,14 +41,8 @@ QString pdfText(const QString& path)
 // 200 dpi; empty when there is none.
 QString qrCodeOnFirstPage(const QString& pdfPath)
 {
-    QTemporaryDir dir;
-    const QString png = dir.filePath(u"seite.png"_s);
-    if (!testsupport::pdfFilePageImage(pdfPath, 1, 200).save(png))
-        return {};
-    QProcess zbar;
-    zbar.start(QStandardPaths::findExecutable(u"zbarimg"_s), {u"-q"_s, u"--raw"_s, u"-Sbinary"_s, png});
-    zbar.waitForFinished(60000);
-    return QString::fromUtf8(zbar.readAllStandardOutput());
+    const QImage page = testsupport::pdfFilePageImage(pdfPath, 1, 200);
+    return page.isNull() ? QString() : QString::fromUtf8(testsupport::readQrCodes(page).output);
 }
 
 void copyTemplates(const QString& programFolder)
@@ -313,7 +306,8 @@ void TestDocuments::pdfFolderMissing()
     host.child<QPushButton>("Button16")->click();
     QVERIFY2(
         errors().startsWith(
-            u"Die PDF-Datei „%1PDF/Aufstellung_WT_Ort_05_04_2025.pdf“ kann nicht erstellt werden"_s.arg(host.folder)),
+            u"Die PDF-Datei „%1“ kann nicht erstellt werden"_s.arg(
+                QDir::toNativeSeparators(host.folder + u"PDF/Aufstellung_WT_Ort_05_04_2025.pdf"_s))),
         qPrintable(errors()));
     QCOMPARE(watcher.seen, 0);
 
@@ -491,8 +485,11 @@ void TestDocuments::previewSaveLoadPrintFind()
     QCOMPARE(savedPages.size(), 3);
     QVERIFY(savedPages.at(1).contains(u"Zweite Seite mit Gebiss"_s));
     QCOMPARE(testsupport::pdfFilePages(saved), testsupport::pdfPages(report.pdfData()));
-    QVERIFY(QString::fromUtf8(testsupport::popplerOutput(u"pdfinfo"_s, {saved})).contains(QRegularExpression(u"Pages: +3\n"_s)));
-    QVERIFY(testsupport::popplerOutput(u"pdfdetach"_s, {u"-list"_s, saved}).contains("QENTA-Seiten"));
+    QFile savedFile(saved);
+    QVERIFY(savedFile.open(QIODevice::ReadOnly));
+    const QByteArray savedPdf = savedFile.readAll();
+    QVERIFY(QString::fromUtf8(testsupport::pdfToolOutput(u"pdfinfo"_s, {}, savedPdf)).contains(QRegularExpression(u"Pages: +3\n"_s)));
+    QVERIFY(testsupport::pdfToolOutput(u"pdfdetach"_s, {u"-list"_s}, savedPdf).contains("QENTA-Seiten"));
 
     // Print: to a PDF printer instead of the system's dialog.
     const QString printed = dir.filePath(u"gedruckt.pdf"_s);

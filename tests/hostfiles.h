@@ -1,0 +1,108 @@
+#pragma once
+
+// Files and programs of the Linux host for the tests: the Python peers, and the tools that read
+// documents back as any reader would (poppler-utils, zbar-tools). The Windows build runs its tests
+// under Wine, where a Unix program is started but its pipes do not reach the Windows side and it
+// sees only paths below the Linux root. So both exchange files in a folder they reach by the same
+// path, and Linux goes the same way.
+
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLibrary>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace testsupport {
+
+// Template for a QTemporaryDir that a host program reads or writes. On Linux the temporary folder
+// (a case run as another user has one of its own); under Wine below the build folder.
+inline QString hostFolderTemplate()
+{
+#ifdef Q_OS_WIN
+    QDir().mkpath(QStringLiteral(QENTA_TEST_BINARY_DIR "/hostfiles"));
+    return QStringLiteral(QENTA_TEST_BINARY_DIR "/hostfiles/XXXXXX");
+#else
+    return QDir::tempPath() + QStringLiteral("/qenta-host-XXXXXX");
+#endif
+}
+
+// A path for a host program's command line: under Wine a Windows program sees the Linux root as Z:.
+inline QString hostPath(const QString& path)
+{
+#ifdef Q_OS_WIN
+    if (path.startsWith(QLatin1String("Z:"), Qt::CaseInsensitive))
+        return path.mid(2);
+#endif
+    return path;
+}
+
+// Whether this Windows program runs under Wine (whose ntdll has wine_get_version) rather than on
+// Windows.
+inline bool underWine()
+{
+#ifdef Q_OS_WIN
+    return QLibrary::resolve(QStringLiteral("ntdll"), "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
+
+struct HostToolResult
+{
+    int exitCode = -1; // -1: it did not end in time or could not be started
+    QByteArray output;
+};
+
+// Runs a host tool (found on the host's PATH) through the shell; its standard output and exit code
+// come back through files. Paths among the arguments must be host paths of files in a host folder.
+inline HostToolResult runHostTool(const QString& tool, const QStringList& arguments, int timeoutMs = 120000)
+{
+    QTemporaryDir work(hostFolderTemplate());
+    const auto quoted = [](QString s) {
+        s.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+        return QLatin1Char('\'') + s + QLatin1Char('\'');
+    };
+    const QString out = work.filePath(QStringLiteral("out"));
+    const QString done = work.filePath(QStringLiteral("done"));
+    QString command = quoted(tool);
+    for (const QString& argument : arguments)
+        command += QLatin1Char(' ') + quoted(argument);
+    // The exit code is written last, and moved into place whole.
+    const QString script = command + QStringLiteral(" >") + quoted(hostPath(out)) + QStringLiteral(" 2>/dev/null\n") +
+                           QStringLiteral("echo $? >") + quoted(hostPath(done) + QStringLiteral(".part")) +
+                           QStringLiteral("\nmv ") + quoted(hostPath(done) + QStringLiteral(".part")) + QLatin1Char(' ') +
+                           quoted(hostPath(done)) + QLatin1Char('\n');
+    QFile scriptFile(work.filePath(QStringLiteral("run.sh")));
+    if (!scriptFile.open(QIODevice::WriteOnly) || scriptFile.write(script.toUtf8()) < 0)
+        return {};
+    scriptFile.close();
+
+    // Under Wine the Unix shell's end is not seen through its process handle (QProcess would warn
+    // that it still runs): started on its own there, its done file tells the end.
+    QProcess shell;
+    if (underWine())
+        QProcess::startDetached(QStringLiteral("/bin/sh"), {hostPath(scriptFile.fileName())});
+    else
+        shell.start(QStringLiteral("/bin/sh"), {scriptFile.fileName()});
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFile::exists(done) && timer.elapsed() < timeoutMs)
+        QThread::msleep(10);
+    if (shell.state() != QProcess::NotRunning && !shell.waitForFinished(5000)) {
+        shell.kill();
+        shell.waitForFinished(2000);
+    }
+    QFile doneFile(done);
+    QFile outFile(out);
+    if (!doneFile.open(QIODevice::ReadOnly) || !outFile.open(QIODevice::ReadOnly))
+        return {};
+    bool ok = false;
+    const int code = doneFile.readAll().trimmed().toInt(&ok);
+    return {ok ? code : -1, outFile.readAll()};
+}
+
+} // namespace testsupport
