@@ -7,7 +7,7 @@ a tile is answered with a PNG signature followed by a body that never ends (no C
 with --declare-length a Content-Length of 2 GB), until the client hangs up.
   /stats  -> {"requests": n, "max_concurrent": m, "paths": [...], "agents": [...]}
   /reset  -> clears the counters
-Prints "PORT <n>" once it listens (port 0 lets the system pick a free one).
+Says it is ready and ends as every peer does (peerlife.py).
 """
 import argparse
 import json
@@ -18,6 +18,7 @@ import sys
 import threading
 import time
 import zlib
+import peerlife
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 TILE = re.compile(r"^/(\d+)/(\d+)/(\d+)\.png$")
@@ -136,13 +137,14 @@ class Handler(BaseHTTPRequestHandler):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--port", type=int, default=0)
+    ap.add_argument("--port", type=int, required=True)
     ap.add_argument("--delay", type=float, default=0.0)
     ap.add_argument("--max-age", type=int, default=86400)
     ap.add_argument("--cert")
     ap.add_argument("--key")
     ap.add_argument("--endless", action="store_true")
     ap.add_argument("--declare-length", action="store_true")
+    peerlife.add_arguments(ap)
     a = ap.parse_args()
     Handler.delay = a.delay
     Handler.endless = a.endless
@@ -154,11 +156,11 @@ def main():
         ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         ctx.load_cert_chain(a.cert, a.key)
         server.socket = ctx.wrap_socket(server.socket, server_side=True)
-    print("PORT %d" % server.server_address[1], flush=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
     try:
-        server.serve_forever()
-    except KeyboardInterrupt:
-        pass
+        peerlife.announce_and_wait(a)
+    finally:
+        server.shutdown()
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 #include "common/prompts.h"
 #include "documents/mapview.h"
 #include "map/mappicture.h"
+#include "peers/peerprocess.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -11,7 +12,6 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -27,36 +27,18 @@ constexpr double kLon = 9.8765;
 constexpr double kLat = 51.2345;
 const QSize kViewSize(416, 390);
 
-QString caDir()
-{
-    return QStringLiteral(QENTA_TEST_BINARY_DIR "/ca/");
-}
-
-// tests/peers/tile_server.py on a loopback port it picks itself.
+// tests/peers/tile_server.py on a free loopback port.
 class TileServer
 {
 public:
     explicit TileServer(const QStringList& args = {})
     {
-        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments(QStringList{QStringLiteral(QENTA_PEERS_DIR "/tile_server.py")} + args);
         if (args.contains(QStringLiteral("--cert")))
             m_scheme = QStringLiteral("https");
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        if (m_process.waitForStarted(10000) && m_process.waitForReadyRead(10000)) {
-            const QByteArray line = m_process.readLine().trimmed();
-            if (line.startsWith("PORT "))
-                m_port = line.mid(5).toInt();
-        }
-    }
-    ~TileServer() { stop(); }
-    void stop()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
+        const int port = PeerProcess::freePort();
+        if (m_peer.start(QStringLiteral("tile_server.py"), QStringList{QStringLiteral("--port"), QString::number(port)} + args,
+                         "tile"))
+            m_port = port;
     }
     bool running() const { return m_port > 0; }
     QString tileUrl() const
@@ -81,7 +63,7 @@ public:
     int requests() const { return stats().value(QStringLiteral("requests")).toInt(-1); }
 
 private:
-    QProcess m_process;
+    PeerProcess m_peer;
     QString m_scheme = QStringLiteral("http");
     int m_port = 0;
 };
@@ -387,12 +369,12 @@ private Q_SLOTS:
         QFETCH(QString, cert);
         QFETCH(bool, trustTestCa);
         QFETCH(bool, loads);
-        QVERIFY(QFile::exists(caDir() + "ca.pem"));
-        TileServer server({"--cert", caDir() + cert + ".pem", "--key", caDir() + cert + ".key"});
+        QVERIFY(QFile::exists(PeerProcess::caDir() + "ca.pem"));
+        TileServer server({"--cert", PeerProcess::caDir() + cert + ".pem", "--key", PeerProcess::caDir() + cert + ".key"});
         QVERIFY(server.running());
         qputenv("QENTA_TILE_URL", server.tileUrl().toUtf8());
         if (trustTestCa)
-            qputenv("QENTA_EXTRA_CA", (caDir() + "ca.pem").toUtf8());
+            qputenv("QENTA_EXTRA_CA", (PeerProcess::caDir() + "ca.pem").toUtf8());
         app::reloadDeployment();
 
         MapView view;
