@@ -452,7 +452,7 @@ if [ "$tests" != none ]; then
   fi
   say "QtTest suite under Wine ($tests); skipped tests print their reason"
   set +e
-  ctest --test-dir "$build" "${select[@]}" --output-on-failure --timeout 900
+  ctest --test-dir "$build" "${select[@]}" --output-on-failure --timeout 900 --parallel "$(nproc)"
   rc=$?
   set -e
   say "Tests under Wine: $(( $(date +%s) - start )) s"

@@ -14,6 +14,11 @@ export WINEDEBUG=${WINEDEBUG:--all}
 gcc_dlls=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
 export WINEPATH="Z:$prefix/bin;Z:$prefix/lib;Z:$gcc_dlls;Z:/usr/x86_64-w64-mingw32/lib"
 export QT_PLUGIN_PATH="Z:$prefix/plugins"
+# Wine keeps the QT_* variables for the Unix side and hands a Windows program WINEQT_* as QT_*:
+# without this, QT_QPA_PLATFORM (offscreen, the test screens) would not reach the program.
+while IFS='=' read -r name _; do
+  case $name in QT_*) export "WINE$name=${!name}" ;; esac
+done < <(env)
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
 # A QtTest program's log to stdout does not come through Wine (it goes to the debugger output

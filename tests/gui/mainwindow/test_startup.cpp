@@ -27,7 +27,7 @@ void pressSave(QDialog* dialog, const QString& newPath = {})
 QStringList iniLines(const QString& path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) // the file has CRLF line ends on Windows
         return {};
     return QString::fromUtf8(f.readAll()).split(u'\n');
 }
