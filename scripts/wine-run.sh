@@ -14,6 +14,9 @@ export WINEDEBUG=${WINEDEBUG:--all}
 gcc_dlls=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
 export WINEPATH="Z:$prefix/bin;Z:$prefix/lib;Z:$gcc_dlls;Z:/usr/x86_64-w64-mingw32/lib"
 export QT_PLUGIN_PATH="Z:$prefix/plugins"
+# Qt's offscreen platform on Windows reads fonts only from a folder (by default lib/fonts of the
+# Qt prefix, which has none): the tests get the DejaVu fonts their Linux run lays out with.
+export QT_QPA_FONTDIR=${QT_QPA_FONTDIR:-Z:/usr/share/fonts/truetype/dejavu}
 # Wine keeps the QT_* variables for the Unix side and hands a Windows program WINEQT_* as QT_*:
 # without this, QT_QPA_PLATFORM (offscreen, the test screens) would not reach the program.
 while IFS='=' read -r name _; do

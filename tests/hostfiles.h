@@ -51,6 +51,17 @@ inline bool underWine()
 #endif
 }
 
+// A path of the Linux host (as the build's folders are compiled in) for the test program: under
+// Wine the Linux root is Z:, and a path without a drive would follow the working folder's drive.
+inline QString fromHost(const QString& path)
+{
+#ifdef Q_OS_WIN
+    if (path.startsWith(QLatin1Char('/')))
+        return QStringLiteral("Z:") + path;
+#endif
+    return path;
+}
+
 struct HostToolResult
 {
     int exitCode = -1; // -1: it did not end in time or could not be started

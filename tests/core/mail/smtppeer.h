@@ -29,6 +29,17 @@ public:
 
     static QString caDir() { return PeerProcess::caDir(); }
 
+    // The peer by the name its certificate carries. curl's Schannel backend (Windows) matches the
+    // server's name with CertGetNameString, which does not match an IP address; OpenSSL does.
+    static QString host()
+    {
+#ifdef Q_OS_WIN
+        return QStringLiteral("localhost");
+#else
+        return QStringLiteral("127.0.0.1");
+#endif
+    }
+
     bool start(const Options& options)
     {
         m_port = PeerProcess::freePort();

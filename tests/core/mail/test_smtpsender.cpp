@@ -17,21 +17,13 @@ namespace {
 const QString senderAddress = QStringLiteral("versand@lg-test.de");
 const QString password = QStringLiteral("geheim");
 
-// The loopback peer by the name its certificate carries. curl's Schannel backend (Windows) matches
-// the server's name with CertGetNameString, which does not match an IP address; OpenSSL does.
-#ifdef Q_OS_WIN
-const QString peerHost = QStringLiteral("localhost");
-#else
-const QString peerHost = QStringLiteral("127.0.0.1");
-#endif
-
 MailAccount account(const QString& port = QStringLiteral("465"))
 {
-    return {peerHost, port, senderAddress, password, senderAddress,
+    return {SmtpPeer::host(), port, senderAddress, password, senderAddress,
             QStringLiteral("Landesgruppe Süd-West, Prüfungswesen")};
 }
 
-SmtpEndpoint endpoint(int port, bool implicitTls, const QString& host = peerHost)
+SmtpEndpoint endpoint(int port, bool implicitTls, const QString& host = SmtpPeer::host())
 {
     return {host, port, implicitTls};
 }

@@ -228,7 +228,8 @@ void TestDocuments::missingOverviewTemplateStopsEverything()
     PreviewWatcher watcher;
     host.child<QPushButton>("Button16")->click();
     QCOMPARE(errors(),
-             u"Die Berichtsvorlage „%1“ wurde nicht gefunden."_s.arg(host.folder + u"Reports/Pruefung_overview.lrf"_s));
+             u"Die Berichtsvorlage „%1“ wurde nicht gefunden."_s.arg(
+                 QDir::toNativeSeparators(host.folder + u"Reports/Pruefung_overview.lrf"_s)));
     QCOMPARE(watcher.seen, 0);
     QCOMPARE(QDir(host.folder + u"PDF"_s).entryList(QDir::Files), QStringList());
     QVERIFY(host.child<QPushButton>("Button14")->isHidden());

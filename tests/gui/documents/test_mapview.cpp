@@ -369,6 +369,8 @@ private Q_SLOTS:
         QFETCH(QString, cert);
         QFETCH(bool, trustTestCa);
         QFETCH(bool, loads);
+        if (loads && testsupport::underWine())
+            QSKIP("under Wine the extra CA file cannot be trusted (PFXImportCertStore without a key)");
         QVERIFY(QFile::exists(PeerProcess::caDir() + "ca.pem"));
         TileServer server({"--cert", PeerProcess::caDir() + cert + ".pem", "--key", PeerProcess::caDir() + cert + ".key"});
         QVERIFY(server.running());

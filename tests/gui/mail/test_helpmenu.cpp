@@ -85,6 +85,8 @@ private slots:
         QFETCH(QString, program);
         QFETCH(bool, visible);
         QFETCH(QStringList, messages);
+        if (!offered.isEmpty() && testsupport::underWine())
+            QSKIP("under Wine the extra CA file cannot be trusted (PFXImportCertStore without a key)");
         HttpsPeer peer;
         if (offered.isEmpty()) {
             useUpdateHost(QString());

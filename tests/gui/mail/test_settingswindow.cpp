@@ -355,7 +355,7 @@ private slots:
         o.password = QStringLiteral("neu");
         QVERIFY(peer.start(o));
         store::Settings& s = store::settings();
-        s.server = QStringLiteral("127.0.0.1");
+        s.server = SmtpPeer::host();
         s.port = QString::number(peer.port()); // another port than 465: STARTTLS
         s.user = senderAddress;
         s.password = QStringLiteral("alt");

@@ -112,7 +112,7 @@ private slots:
         QCOMPARE(dialogs.size(), 1);
         QCOMPARE(dialogs[0].fileName, u"QENTA_Sicherung_2026-12-15_0730.db"_s);
         QCOMPARE(dialogs[0].folder, env.workFolder);
-        QCOMPARE(Prompts::loggedTexts().last(), u"Die Datensicherung wurde angelegt:\n"_s + target);
+        QCOMPARE(Prompts::loggedTexts().last(), u"Die Datensicherung wurde angelegt:\n"_s + QDir::toNativeSeparators(target));
         QCOMPARE(qenta::store::checkBackupFile(target), u"0.0.2"_s);
         QCOMPARE(fixture::exec(target, u"select pruefung from PRUEFUNGEN"_s).toString(), u"Frühjahr geändert"_s);
         QCOMPARE(fixture::count(target, u"select count(*) from MELDUNGEN where name = ?"_s, {u"Asta geändert"_s}), 1);
@@ -154,7 +154,7 @@ private slots:
         QCOMPARE(dialogs[0].defaultSuffix, u"db"_s);
         const QList<PromptRequest> questions = ofKind(PromptRequest::Kind::Confirm);
         QCOMPARE(questions.size(), 1);
-        QCOMPARE(questions[0].text, u"Die Datei „%1“ existiert bereits. Soll sie ersetzt werden?"_s.arg(existing));
+        QCOMPARE(questions[0].text, u"Die Datei „%1“ existiert bereits. Soll sie ersetzt werden?"_s.arg(QDir::toNativeSeparators(existing)));
         if (replace) {
             QCOMPARE(qenta::store::checkBackupFile(existing), u"0.0.2"_s);
             QCOMPARE(Prompts::loggedTexts().last(), u"Die Datensicherung wurde angelegt:\n"_s + existing);
@@ -259,7 +259,7 @@ private slots:
             QCOMPARE(questions.size(), 1);
             QCOMPARE(questions[0].text, u"Soll die Datenbank \"%1\" durch die Datensicherung \"%2\" ersetzt werden? "
                                         u"Die aktuelle Datenbank wird vorher im Ordner \"Sicherung\" gesichert."_s
-                                            .arg(db, chosen));
+                                            .arg(QDir::toNativeSeparators(db), QDir::toNativeSeparators(chosen)));
         }
         if (!cause.isEmpty() || kind == u"no") {
             QCOMPARE(fileBytes(db), before);
@@ -285,7 +285,7 @@ private slots:
         if (kind == u"v001")
             expectedMessages << qenta::store::upgradeDoneText();
         expectedMessages << u"Die Datensicherung \"%1\" wurde wiederhergestellt.\nDie vorherige Datenbank wurde "
-                            u"gesichert als:\n%2"_s.arg(chosen, savedPath);
+                            u"gesichert als:\n%2"_s.arg(QDir::toNativeSeparators(chosen), QDir::toNativeSeparators(savedPath));
         QCOMPARE(messages, expectedMessages);
         QCOMPARE(QDir(env.workFolder).entryList(QDir::Files | QDir::Hidden), QStringList{u"verein.db"_s});
     }
@@ -342,7 +342,8 @@ private slots:
         QCOMPARE(Prompts::log().last().kind, PromptRequest::Kind::Information);
         QCOMPARE(Prompts::log().last().text,
                  u"Die Datensicherung \"%1\" wurde wiederhergestellt.\nDie ersetzte Datenbank war beschädigt; sie "
-                 u"wurde unverändert aufbewahrt als:\n%2"_s.arg(chosen, saved));
+                 u"wurde unverändert aufbewahrt als:\n%2"_s.arg(QDir::toNativeSeparators(chosen),
+                                                                             QDir::toNativeSeparators(saved)));
     }
 
     void dailyCopyAtTheFirstStartOfTheDay()

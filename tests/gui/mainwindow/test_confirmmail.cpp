@@ -61,7 +61,7 @@ private:
         qenta::store::prepareDatabase(m_host->dbPath);
         m_host->start();
         qenta::store::Settings& s = qenta::store::settings();
-        s.server = u"127.0.0.1"_s;
+        s.server = SmtpPeer::host();
         s.port = QString::number(m_peer.port());
         s.user = senderAddress;
         s.password = u"geheim"_s;

@@ -1,3 +1,4 @@
+#include "hostfiles.h"
 #include "mainwindowfixture.h"
 
 #include "data/dataset.h"
@@ -22,7 +23,7 @@ using fixture::Prompts;
 
 namespace {
 
-const QString dataDir = QStringLiteral(QENTA_TEST_SOURCE_DIR "/core/exchange/data/");
+const QString dataDir = testsupport::fromHost(QStringLiteral(QENTA_TEST_SOURCE_DIR "/core/exchange/data/"));
 
 // Answers the file dialogs with the given path.
 void answerFiles(const QString& path)
@@ -91,7 +92,7 @@ private slots:
         trigger(w.get(), "MenuItemImportEntries");
         QCOMPARE(ofKind(PromptRequest::Kind::OpenFile).value(0).filter, u"Tabellen|*.csv *.xlsx *.ods"_s);
         qenta::ui::ImportDialog* dialog = w->exchange()->importDialog();
-        QVERIFY(dialog);
+        QVERIFY2(dialog, qPrintable(Prompts::loggedTexts().join(u" | "_s)));
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->windowTitle(), u"Meldungen importieren"_s);
         auto* mapping = dialog->findChild<QTableWidget*>(u"MappingTable"_s);

@@ -92,7 +92,7 @@ private:
     {
         m_host->start();
         qenta::store::Settings& s = qenta::store::settings();
-        s.server = u"127.0.0.1"_s;
+        s.server = SmtpPeer::host();
         s.port = QString::number(m_peer.port()); // not 465: STARTTLS
         s.user = senderAddress;
         s.password = u"geheim"_s;
