@@ -124,7 +124,10 @@ private slots:
         trigger(w.get(), "MenuItemBackupCreate");
         QCOMPARE(Prompts::log().size(), 1);
         QCOMPARE(Prompts::log()[0].folder, folder);
-        QVERIFY(fileBytes(env.programFolder + u"QENTA.ini"_s).contains("[Datensicherung]\nOrdner=" + folder.toUtf8()));
+        // The settings file has CRLF line ends on Windows.
+        QVERIFY(fileBytes(env.programFolder + u"QENTA.ini"_s)
+                    .replace("\r\n", "\n")
+                    .contains("[Datensicherung]\nOrdner=" + folder.toUtf8()));
     }
 
     // A name typed without ".db" gets it; an existing file of that name is replaced only when the
@@ -154,10 +157,11 @@ private slots:
         QCOMPARE(dialogs[0].defaultSuffix, u"db"_s);
         const QList<PromptRequest> questions = ofKind(PromptRequest::Kind::Confirm);
         QCOMPARE(questions.size(), 1);
-        QCOMPARE(questions[0].text, u"Die Datei „%1“ existiert bereits. Soll sie ersetzt werden?"_s.arg(QDir::toNativeSeparators(existing)));
+        QCOMPARE(questions[0].text,
+                 u"Die Datei „%1“ existiert bereits. Soll sie ersetzt werden?"_s.arg(QDir::toNativeSeparators(existing)));
         if (replace) {
             QCOMPARE(qenta::store::checkBackupFile(existing), u"0.0.2"_s);
-            QCOMPARE(Prompts::loggedTexts().last(), u"Die Datensicherung wurde angelegt:\n"_s + existing);
+            QCOMPARE(Prompts::loggedTexts().last(), u"Die Datensicherung wurde angelegt:\n"_s + QDir::toNativeSeparators(existing));
         } else {
             QCOMPARE(fileBytes(existing), QByteArray("ältere Sicherung"));
             QCOMPARE(Prompts::log().size(), 2); // nothing after the answer
