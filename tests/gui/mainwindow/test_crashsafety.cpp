@@ -308,7 +308,9 @@ Killed runAndKill(const QStringList& args, int delayMs, const QByteArray& untilL
     result.exitCode = child.exitCode();
     if (!result.crashed)
         qWarning("child ended by itself (%d): %s", result.exitCode, child.readAllStandardError().constData());
-    // A line cut by the kill has no line end and was not reported.
+    // A line cut by the kill has no line end and was not reported. The Windows child ends its lines
+    // with CRLF.
+    out.replace("\r\n", "\n");
     const qsizetype end = out.lastIndexOf('\n');
     result.lines = end < 0 ? QList<QByteArray>() : out.left(end).split('\n');
     return result;
