@@ -445,14 +445,16 @@ wine_run() { "$root/scripts/wine-run.sh" "$@"; }
 if [ "$tests" != none ]; then
   start=$(date +%s)
   # The core tests by name from the whole build: CTest adds the fixtures they need (the test CA).
+  # The core tests run side by side; the whole suite one after another (the crash test's children
+  # and the backup menu test's files got in each other's way under Wine).
   select=()
   if [ "$tests" = core ]; then
     names=$(ctest --test-dir "$build/tests/core" -N | sed -n 's/^ *Test *#[0-9]*: //p' | paste -sd'|')
-    select=(-R "^($names)\$")
+    select=(-R "^($names)\$" --parallel "$(nproc)")
   fi
   say "QtTest suite under Wine ($tests); skipped tests print their reason"
   set +e
-  ctest --test-dir "$build" "${select[@]}" --output-on-failure --timeout 900 --parallel "$(nproc)"
+  ctest --test-dir "$build" "${select[@]}" --output-on-failure --timeout 900
   rc=$?
   set -e
   say "Tests under Wine: $(( $(date +%s) - start )) s"

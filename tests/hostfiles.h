@@ -18,18 +18,6 @@
 
 namespace testsupport {
 
-// Template for a QTemporaryDir that a host program reads or writes. On Linux the temporary folder
-// (a case run as another user has one of its own); under Wine below the build folder.
-inline QString hostFolderTemplate()
-{
-#ifdef Q_OS_WIN
-    QDir().mkpath(QStringLiteral(QENTA_TEST_BINARY_DIR "/hostfiles"));
-    return QStringLiteral(QENTA_TEST_BINARY_DIR "/hostfiles/XXXXXX");
-#else
-    return QDir::tempPath() + QStringLiteral("/qenta-host-XXXXXX");
-#endif
-}
-
 // A path for a host program's command line: under Wine a Windows program sees the Linux root as Z:.
 inline QString hostPath(const QString& path)
 {
@@ -60,6 +48,20 @@ inline QString fromHost(const QString& path)
         return QStringLiteral("Z:") + path;
 #endif
     return path;
+}
+
+// Template for a QTemporaryDir that a host program reads or writes. On Linux the temporary folder
+// (a case run as another user has one of its own); under Wine below the build folder, with its drive
+// (a test may have moved the working folder to C:).
+inline QString hostFolderTemplate()
+{
+#ifdef Q_OS_WIN
+    const QString folder = fromHost(QStringLiteral(QENTA_TEST_BINARY_DIR "/hostfiles"));
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/XXXXXX");
+#else
+    return QDir::tempPath() + QStringLiteral("/qenta-host-XXXXXX");
+#endif
 }
 
 struct HostToolResult

@@ -47,7 +47,8 @@ public:
         QFile::remove(m_ready);
         QFile::remove(m_stop);
         const QStringList arguments = QStringList{QStringLiteral(QENTA_PEERS_DIR "/") + script} + args +
-                                      QStringList{QStringLiteral("--ready-file"), m_ready, QStringLiteral("--stop-file"), m_stop};
+                                      QStringList{QStringLiteral("--ready-file"), hostPath(m_ready),
+                                                  QStringLiteral("--stop-file"), hostPath(m_stop)};
         // Under Wine the Unix process's end is not seen through its handle (QProcess would warn that
         // it still runs): started on its own there, it ends through its stop file or its lifetime.
         if (testsupport::underWine())
