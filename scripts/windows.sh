@@ -445,8 +445,8 @@ wine_run() { "$root/scripts/wine-run.sh" "$@"; }
 if [ "$tests" != none ]; then
   start=$(date +%s)
   # The core tests by name from the whole build: CTest adds the fixtures they need (the test CA).
-  # The core tests run side by side; the whole suite one after another (the crash test's children
-  # and the backup menu test's files got in each other's way under Wine).
+  # The core tests run side by side; the whole suite one after another (beside the crash test the
+  # backup menu test ran into its time limit under Wine, alone it takes 5 s; the cause is not known).
   select=()
   if [ "$tests" = core ]; then
     names=$(ctest --test-dir "$build/tests/core" -N | sed -n 's/^ *Test *#[0-9]*: //p' | paste -sd'|')
