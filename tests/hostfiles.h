@@ -64,6 +64,36 @@ inline QString hostFolderTemplate()
 #endif
 }
 
+// Starts a program of the host. Under Wine a Unix process's end is not seen through its handle
+// (QProcess would warn that it still runs): it is started on its own there and must end by itself,
+// which the peers and the tool script do.
+inline void startHostProgram(QProcess& process, const QString& program, const QStringList& arguments)
+{
+    if (underWine())
+        QProcess::startDetached(program, arguments);
+    else
+        process.start(program, arguments);
+}
+
+// Ends a program startHostProgram started, when it has not ended within waitMs.
+inline void endHostProgram(QProcess& process, int waitMs)
+{
+    if (process.state() != QProcess::NotRunning && !process.waitForFinished(waitMs)) {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+}
+
+// Waits until the file is there (present) or gone; whether it came to be so in time.
+inline bool waitForFile(const QString& path, int timeoutMs, bool present = true)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (QFile::exists(path) != present && timer.elapsed() < timeoutMs)
+        QThread::msleep(10);
+    return QFile::exists(path) == present;
+}
+
 struct HostToolResult
 {
     int exitCode = -1; // -1: it did not end in time or could not be started
@@ -94,21 +124,11 @@ inline HostToolResult runHostTool(const QString& tool, const QStringList& argume
         return {};
     scriptFile.close();
 
-    // Under Wine the Unix shell's end is not seen through its process handle (QProcess would warn
-    // that it still runs): started on its own there, its done file tells the end.
+    // The done file tells the end, also under Wine.
     QProcess shell;
-    if (underWine())
-        QProcess::startDetached(QStringLiteral("/bin/sh"), {hostPath(scriptFile.fileName())});
-    else
-        shell.start(QStringLiteral("/bin/sh"), {scriptFile.fileName()});
-    QElapsedTimer timer;
-    timer.start();
-    while (!QFile::exists(done) && timer.elapsed() < timeoutMs)
-        QThread::msleep(10);
-    if (shell.state() != QProcess::NotRunning && !shell.waitForFinished(5000)) {
-        shell.kill();
-        shell.waitForFinished(2000);
-    }
+    startHostProgram(shell, QStringLiteral("/bin/sh"), {hostPath(scriptFile.fileName())});
+    waitForFile(done, timeoutMs);
+    endHostProgram(shell, 5000);
     QFile doneFile(done);
     QFile outFile(out);
     if (!doneFile.open(QIODevice::ReadOnly) || !outFile.open(QIODevice::ReadOnly))

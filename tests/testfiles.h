@@ -16,6 +16,13 @@ inline QByteArray fileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The file as UTF-8 text with "\n" line ends (a settings file the Windows program writes has CRLF);
+// empty when it cannot be read.
+inline QString fileText(const QString& path)
+{
+    return QString::fromUtf8(fileBytes(path)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
 // Creates or replaces the file with content (a failed opening fails the test).
 inline void writeFile(const QString& path, const QByteArray& content)
 {

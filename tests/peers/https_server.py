@@ -3,8 +3,8 @@
 
 Serves the file --page for every path except /status/NNN, which answers with that status (every
 path answers with --status when it is given). Each
-request adds one JSON line (path, Accept, User-Agent) to --log. Prints READY once listening and
-runs until it is told to end (see peerlife.py).
+request adds one JSON line (path, Accept, User-Agent) to --log. Says it is ready and ends as every
+peer does (peerlife.py).
 """
 import argparse
 import json

@@ -4,7 +4,6 @@ mail tests check the wire form against an independent MIME implementation."""
 import email
 import hashlib
 import json
-import os
 import sys
 from email import policy
 
@@ -55,14 +54,7 @@ def main():
     }
     if not msg.is_multipart():
         out["single"] = part_summary(msg)
-    text = json.dumps(out)
-    if len(sys.argv) > 2:
-        # Into a file when asked (a test under Wine does not get a Linux program's output).
-        with open(sys.argv[2] + ".part", "w") as f:
-            f.write(text)
-        os.replace(sys.argv[2] + ".part", sys.argv[2])
-    else:
-        print(text)
+    print(json.dumps(out))
 
 
 if __name__ == "__main__":

@@ -8,12 +8,10 @@
 #include "../hostfiles.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
-#include <QThread>
 
 class PeerProcess final
 {
@@ -27,39 +25,24 @@ public:
         return probe.serverPort();
     }
 
-    // Template for a QTemporaryDir that the peer reads or writes.
-    static QString folderTemplate() { return testsupport::hostFolderTemplate(); }
-
-    // A path for the peer's command line.
-    static QString hostPath(const QString& path) { return testsupport::hostPath(path); }
-
     ~PeerProcess() { stop(); }
 
     // script: file name in tests/peers; name: used in the warning when it does not come up.
     bool start(const QString& script, const QStringList& args, const char* name)
     {
         static int count = 0;
-        const QString files = QFileInfo(folderTemplate()).path() + QStringLiteral("/peer-%1-%2-")
-                                                                         .arg(QCoreApplication::applicationPid())
-                                                                         .arg(++count);
+        const QString files = QFileInfo(testsupport::hostFolderTemplate()).path() +
+                              QStringLiteral("/peer-%1-%2-").arg(QCoreApplication::applicationPid()).arg(++count);
         m_ready = files + QStringLiteral("ready");
         m_stop = files + QStringLiteral("stop");
         QFile::remove(m_ready);
         QFile::remove(m_stop);
         const QStringList arguments = QStringList{QStringLiteral(QENTA_PEERS_DIR "/") + script} + args +
-                                      QStringList{QStringLiteral("--ready-file"), hostPath(m_ready),
-                                                  QStringLiteral("--stop-file"), hostPath(m_stop)};
-        // Under Wine the Unix process's end is not seen through its handle (QProcess would warn that
-        // it still runs): started on its own there, it ends through its stop file or its lifetime.
-        if (testsupport::underWine())
-            QProcess::startDetached(QStringLiteral("/usr/bin/python3"), arguments);
-        else
-            m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
-        QElapsedTimer timer;
-        timer.start();
-        while (!QFile::exists(m_ready) && timer.elapsed() < 20000)
-            QThread::msleep(20);
-        m_started = QFile::exists(m_ready);
+                                      QStringList{QStringLiteral("--ready-file"), testsupport::hostPath(m_ready),
+                                                  QStringLiteral("--stop-file"), testsupport::hostPath(m_stop)};
+        // It ends through its stop file, or when its lifetime is over.
+        testsupport::startHostProgram(m_process, QStringLiteral("/usr/bin/python3"), arguments);
+        m_started = testsupport::waitForFile(m_ready, 20000);
         if (!m_started)
             qWarning("%s peer did not start: %s", name, m_process.readAllStandardError().constData());
         return m_started;
@@ -73,14 +56,9 @@ public:
         stop.open(QIODevice::WriteOnly);
         stop.close();
         // The peer removes its ready file as it ends.
-        QElapsedTimer timer;
-        timer.start();
-        while (m_started && QFile::exists(m_ready) && timer.elapsed() < 5000)
-            QThread::msleep(20);
-        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(m_started ? 1000 : 0)) {
-            m_process.kill();
-            m_process.waitForFinished(2000);
-        }
+        if (m_started)
+            testsupport::waitForFile(m_ready, 5000, false);
+        testsupport::endHostProgram(m_process, m_started ? 1000 : 0);
         QFile::remove(m_stop);
         m_stop.clear();
     }

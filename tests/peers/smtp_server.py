@@ -2,8 +2,8 @@
 """Loopback SMTP peer for the mail tests (aiosmtpd).
 
 Every accepted message is written to OUT/msg-N.eml with its envelope in OUT/msg-N.json; every
-AUTH attempt adds a line "MECHANISM LOGIN OK|FAIL" to OUT/auth.log. Prints READY once listening
-and runs until it is told to end (see peerlife.py).
+AUTH attempt adds a line "MECHANISM LOGIN OK|FAIL" to OUT/auth.log. Says it is ready and ends as
+every peer does (peerlife.py).
 """
 import argparse
 import json

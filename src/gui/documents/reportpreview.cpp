@@ -5,8 +5,8 @@
 #include "common/prompts.h"
 #include "common/shell.h"
 
-#include <QEvent>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>

@@ -9,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,7 +46,7 @@ public:
                          QStringLiteral("--mode"), options.mode,
                          QStringLiteral("--cert"), caDir() + options.cert + QStringLiteral(".pem"),
                          QStringLiteral("--key"), caDir() + options.cert + QStringLiteral(".key"),
-                         QStringLiteral("--out"), PeerProcess::hostPath(m_dir.path()),
+                         QStringLiteral("--out"), testsupport::hostPath(m_dir.path()),
                          QStringLiteral("--user"), options.user,
                          QStringLiteral("--password"), options.password};
         for (const QString& r : options.refuse)
@@ -92,28 +91,20 @@ public:
         return list;
     }
 
-    // The summary comes through a file beside the message (see PeerProcess on Wine and pipes).
+    // The message lies in the peer's host folder, where the summary script reads it.
     static QJsonObject summarize(const QString& eml)
     {
-        const QString out = eml + QStringLiteral(".json");
-        QFile::remove(out);
-        QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(QENTA_PEERS_DIR "/mime_summary.py"),
-                                                     PeerProcess::hostPath(eml), PeerProcess::hostPath(out)});
-        QElapsedTimer timer;
-        timer.start();
-        while (!QFile::exists(out) && timer.elapsed() < 30000 && p.state() != QProcess::NotRunning)
-            p.waitForFinished(50);
-        QFile f(out);
-        const QJsonObject summary = f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+        const testsupport::HostToolResult run = testsupport::runHostTool(
+            QStringLiteral("/usr/bin/python3"), {QStringLiteral(QENTA_PEERS_DIR "/mime_summary.py"), testsupport::hostPath(eml)},
+            30000);
+        const QJsonObject summary = QJsonDocument::fromJson(run.output).object();
         if (summary.isEmpty())
-            qWarning("mime_summary failed: %s", p.readAllStandardError().constData());
-        p.waitForFinished(1000);
+            qWarning("mime_summary failed (exit code %d)", run.exitCode);
         return summary;
     }
 
 private:
-    QTemporaryDir m_dir{PeerProcess::folderTemplate()};
+    QTemporaryDir m_dir{testsupport::hostFolderTemplate()};
     PeerProcess m_peer; // stops before its folder goes
     int m_port = 0;
 };

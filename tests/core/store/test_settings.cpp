@@ -16,13 +16,8 @@ using namespace qenta;
 namespace {
 
 using testsupport::fileBytes;
+using testsupport::fileText;
 using testsupport::writeFile;
-
-// The settings file as text with "\n" line ends (the Windows program writes CRLF).
-QString iniText(const QString& path)
-{
-    return QString::fromUtf8(fileBytes(path)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
 
 } // namespace
 
@@ -108,7 +103,7 @@ private Q_SLOTS:
         QCOMPARE(read.dbPath, written.dbPath);
         QVERIFY(read == written);
 
-        const QString text = iniText(m_ini);
+        const QString text = fileText(m_ini);
         QVERIFY(!text.startsWith(QChar(0xFEFF)));
         const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
         QStringList names;
@@ -123,7 +118,7 @@ private Q_SLOTS:
     void emptyPasswordIsEmptyValue()
     {
         store::saveSettings();
-        QVERIFY(iniText(m_ini).contains("\nPasswort=\n"));
+        QVERIFY(fileText(m_ini).contains("\nPasswort=\n"));
     }
 
     void otherContentIsKept()
@@ -133,7 +128,7 @@ private Q_SLOTS:
         QCOMPARE(store::settings().port, QString("587"));
         store::settings().server = "smtp.example.org";
         store::saveSettings();
-        const QString text = iniText(m_ini);
+        const QString text = fileText(m_ini);
         QVERIFY(text.contains("; Kommentar der Landesgruppe"));
         QVERIFY(text.contains("Extra=bleibt"));
         QVERIFY(text.contains("[Eigenes]\nSchluessel=Wert"));

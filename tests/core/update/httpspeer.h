@@ -24,8 +24,8 @@ public:
         return m_peer.start(QStringLiteral("https_server.py"),
                             {QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--cert"),
                              caDir() + cert + QStringLiteral(".pem"), QStringLiteral("--key"),
-                             caDir() + cert + QStringLiteral(".key"), QStringLiteral("--page"), PeerProcess::hostPath(f.fileName()),
-                             QStringLiteral("--log"), PeerProcess::hostPath(m_dir.filePath(QStringLiteral("requests.log"))),
+                             caDir() + cert + QStringLiteral(".key"), QStringLiteral("--page"), testsupport::hostPath(f.fileName()),
+                             QStringLiteral("--log"), testsupport::hostPath(m_dir.filePath(QStringLiteral("requests.log"))),
                              QStringLiteral("--status"), QString::number(status)},
                             "HTTPS");
     }
@@ -45,7 +45,7 @@ public:
     }
 
 private:
-    QTemporaryDir m_dir{PeerProcess::folderTemplate()};
+    QTemporaryDir m_dir{testsupport::hostFolderTemplate()};
     PeerProcess m_peer; // stops before its folder goes
     int m_port = 0;
 };

@@ -124,10 +124,7 @@ private slots:
         trigger(w.get(), "MenuItemBackupCreate");
         QCOMPARE(Prompts::log().size(), 1);
         QCOMPARE(Prompts::log()[0].folder, folder);
-        // The settings file has CRLF line ends on Windows.
-        QVERIFY(fileBytes(env.programFolder + u"QENTA.ini"_s)
-                    .replace("\r\n", "\n")
-                    .contains("[Datensicherung]\nOrdner=" + folder.toUtf8()));
+        QVERIFY(testsupport::fileText(env.programFolder + u"QENTA.ini"_s).contains(u"[Datensicherung]\nOrdner="_s + folder));
     }
 
     // A name typed without ".db" gets it; an existing file of that name is replaced only when the

@@ -3,6 +3,7 @@
 #include "data/dataset.h"
 #include "mainwindow/windowlifecycle.h"
 #include "store/schema.h"
+#include "testfiles.h"
 
 #include <QAction>
 #include <QFile>
@@ -26,10 +27,7 @@ void pressSave(QDialog* dialog, const QString& newPath = {})
 
 QStringList iniLines(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) // the file has CRLF line ends on Windows
-        return {};
-    return QString::fromUtf8(f.readAll()).split(u'\n');
+    return testsupport::fileText(path).split(u'\n');
 }
 
 } // namespace
