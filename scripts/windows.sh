@@ -10,7 +10,7 @@
 #   --deps-only           stop after step 2
 #   --deps-archive FILE   pack the complete dependency cache into FILE (a folder: the archive's own
 #                         name inside it) and stop
-#   --core-tests          run only the core tests under Wine (what CI runs)
+#   --core-tests          run only the core tests under Wine
 #   --no-tests            skip step 6
 # Environment:
 #   QENTA_WIN64_CACHE     cache folder (default ~/.cache/qenta-win64)
@@ -444,18 +444,19 @@ fi
 wine_run() { "$root/scripts/wine-run.sh" "$@"; }
 if [ "$tests" != none ]; then
   start=$(date +%s)
-  # The core tests by name from the whole build: CTest adds the fixtures they need (the test CA).
-  # The core tests run side by side; the whole suite one after another (beside the crash test the
-  # backup menu test ran into its time limit under Wine, alone it takes 5 s; the cause is not known).
-  select=()
-  if [ "$tests" = core ]; then
-    names=$(ctest --test-dir "$build/tests/core" -N | sed -n 's/^ *Test *#[0-9]*: //p' | paste -sd'|')
-    select=(-R "^($names)\$" --parallel "$(nproc)")
-  fi
-  say "QtTest suite under Wine ($tests); skipped tests print their reason"
+  # The core tests by name from the whole build (CTest adds the fixtures they need, the test CA),
+  # side by side; then the GUI tests and the rest one after another: they start windows, peers and
+  # children, and two at a time under Wine one of them ran into its limit now and then.
+  names=$(ctest --test-dir "$build/tests/core" -N | sed -n 's/^ *Test *#[0-9]*: //p' | paste -sd'|')
   set +e
-  ctest --test-dir "$build" "${select[@]}" --output-on-failure --timeout 900
+  say "Core tests under Wine, $(nproc) at a time; skipped tests print their reason"
+  ctest --test-dir "$build" -R "^($names)\$" --parallel "$(nproc)" --output-on-failure
   rc=$?
+  if [ $rc -eq 0 ] && [ "$tests" = all ]; then
+    say "GUI tests and the rest under Wine, one at a time"
+    ctest --test-dir "$build" -E "^($names)\$" --output-on-failure
+    rc=$?
+  fi
   set -e
   say "Tests under Wine: $(( $(date +%s) - start )) s"
   [ $rc -eq 0 ] || { say "Tests under Wine failed"; exit $rc; }

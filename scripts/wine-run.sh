@@ -15,13 +15,26 @@ gcc_dlls=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.
 export WINEPATH="Z:$prefix/bin;Z:$prefix/lib;Z:$gcc_dlls;Z:/usr/x86_64-w64-mingw32/lib"
 export QT_PLUGIN_PATH="Z:$prefix/plugins"
 # Qt's offscreen platform on Windows reads fonts only from a folder (by default lib/fonts of the
-# Qt prefix, which has none): the tests get the DejaVu fonts their Linux run lays out with.
-export QT_QPA_FONTDIR=${QT_QPA_FONTDIR:-Z:/usr/share/fonts/truetype/dejavu}
+# Qt prefix, which has none): the tests get the fonts their Linux run lays out with, DejaVu Sans.
+# Only the sans-serif cuts: with the whole DejaVu folder the platform's default font (it asks for
+# Windows' "MS Shell Dlg 2") falls back to DejaVu Serif, wider than any font of a Windows desktop.
+if [ -z "${QT_QPA_FONTDIR:-}" ]; then
+  fonts=${QENTA_WIN64_CACHE:-$HOME/.cache/qenta-win64}/testfonts
+  if [ ! -e "$fonts/DejaVuSans.ttf" ]; then
+    mkdir -p "$fonts"
+    ln -sf /usr/share/fonts/truetype/dejavu/DejaVuSans*.ttf "$fonts/"
+  fi
+  export QT_QPA_FONTDIR="Z:$fonts"
+fi
 # Wine keeps the QT_* variables for the Unix side and hands a Windows program WINEQT_* as QT_*:
 # without this, QT_QPA_PLATFORM (offscreen, the test screens) would not reach the program.
 while IFS='=' read -r name _; do
   case $name in QT_*) export "WINE$name=${!name}" ;; esac
 done < <(env)
+# QtTest's watchdog (5 minutes a test function) fired under Wine 300 s after the program's start,
+# while the function then running had taken 65 s: the test's run is bounded by CTest's limit and
+# the one below instead.
+export QTEST_FUNCTION_TIMEOUT=${QTEST_FUNCTION_TIMEOUT:-$(( ${QENTA_WINE_TIMEOUT:-900} * 1000 ))}
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
 # A QtTest program's log to stdout does not come through Wine (it goes to the debugger output

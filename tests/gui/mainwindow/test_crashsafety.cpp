@@ -272,6 +272,7 @@ struct Killed
     QList<QByteArray> lines; // complete report lines
     int exitCode = 0;
     bool crashed = false;
+    qint64 workedMs = 0; // from the child's "R" to the kill
 };
 
 // Starts the child, waits until it is ready, lets it work for delayMs (or until it reports
@@ -287,30 +288,36 @@ Killed runAndKill(const QStringList& args, int delayMs, const QByteArray& untilL
     if (!child.waitForStarted(10000))
         return result;
     QByteArray out;
+    // The Windows child ends its lines with CRLF (its stdout is in text mode): read as LF.
+    const auto readMore = [&] {
+        out += child.readAllStandardOutput();
+        out.replace("\r\n", "\n");
+    };
     QElapsedTimer ready;
     ready.start();
     while (!out.contains("R\n") && ready.elapsed() < 20000 && child.state() == QProcess::Running) {
         child.waitForReadyRead(100);
-        out += child.readAllStandardOutput();
+        readMore();
     }
+    QElapsedTimer working;
+    working.start();
     if (!untilLine.isEmpty()) {
         while (!(out.contains(untilLine) && out.endsWith('\n')) && ready.elapsed() < 20000 && child.state() == QProcess::Running) {
             child.waitForReadyRead(100);
-            out += child.readAllStandardOutput();
+            readMore();
         }
     } else if (delayMs > 0) {
         QThread::msleep(ulong(delayMs));
     }
+    result.workedMs = working.elapsed();
     child.kill(); // SIGKILL; on Windows TerminateProcess (QProcess::kill)
     child.waitForFinished(10000);
-    out += child.readAllStandardOutput();
+    readMore();
     result.crashed = child.exitStatus() == QProcess::CrashExit;
     result.exitCode = child.exitCode();
     if (!result.crashed)
         qWarning("child ended by itself (%d): %s", result.exitCode, child.readAllStandardError().constData());
-    // A line cut by the kill has no line end and was not reported. The Windows child ends its lines
-    // with CRLF.
-    out.replace("\r\n", "\n");
+    // A line cut by the kill has no line end and was not reported.
     const qsizetype end = out.lastIndexOf('\n');
     result.lines = end < 0 ? QList<QByteArray>() : out.left(end).split('\n');
     return result;
@@ -691,6 +698,13 @@ private slots:
         make(backupA, u"A"_s, 20);
         make(backupB, u"B"_s, 35);
         const QHash<QString, int> examsOf{{u"Stand 0"_s, 3}, {u"Stand A"_s, 20}, {u"Stand B"_s, 35}};
+        // How long two restores take here (Wine is slower by far): the kills fall into the first,
+        // the second and the ones after.
+        const QString calibration = dir.filePath(u"probe.db"_s);
+        QVERIFY(QFile::copy(path, calibration));
+        const Killed measured = runAndKill({u"restore"_s, calibration, u"0"_s, backupA, backupB}, 0, "W B");
+        QVERIFY(measured.lines.contains("W B"));
+        const int span = int(std::max<qint64>(600, measured.workedMs * 3 / 2));
         int kills = 0;
         int restored = 0;
         QSet<QString> seen;
@@ -698,7 +712,7 @@ private slots:
         QString previous = u"Stand 0"_s;
         for (int round = 1; round <= 15; ++round) {
             const Killed k = runAndKill({u"restore"_s, path, QString::number(round), backupA, backupB},
-                                        int(m_random.bounded(0, 600)));
+                                        int(m_random.bounded(0, span)));
             QVERIFY2(k.crashed, "the child ended before it was killed");
             ++kills;
             // The last restore reported whole, and the one under way when the kill came.
