@@ -215,7 +215,8 @@ void TestReport::valuesEscapedWithLineBreaks()
         report.filledContent().trimmed(),
         u"<p>Erste Zeile<br/>Zweite &amp; &lt;i&gt;Zeile&lt;/i&gt;</p><p>[&lt;b&gt;] [Bella von der Hohen Rhön] </p>"
         u"<p>Frühjahrsprüfung 2025</p>"_s);
-    const QString text = pdfPages(report.pdfData()).join(u'\n');
+    const QByteArray pdf = report.pdfData();
+    const QString text = pdfPages(pdf).join(u'\n');
     QVERIFY2(text.contains(u"[<b>]"_s), qPrintable(text.toUtf8().toPercentEncoding(" <>[]&|")));
     QVERIFY(text.contains(u"Zweite & <i>Zeile</i>"_s));
     QVERIFY(!text.contains(u"Erste Zeile Zweite"_s)); // the line break stays
@@ -301,7 +302,8 @@ void TestReport::noMapPictureIsNoError()
     report.setSources({examRecordSource(exam), entriesSource(sampledata::entries(3))});
     report.setPictureHook([&](const QString& name) { return examPicture(name, exam); });
     QVERIFY2(report.prepare(), qPrintable(report.errorText()));
-    const QString text = pdfPages(report.pdfData()).join(u'\n');
+    const QByteArray pdf = report.pdfData();
+    const QString text = pdfPages(pdf).join(u'\n');
     QVERIFY(text.contains(u"Aaron vom Eichwald"_s));
     QVERIFY(!text.contains(u"Karte des Treffpunkts"_s)); // the letter lists no map among its enclosures
 }
@@ -452,18 +454,22 @@ void TestReport::picturesFitThePage_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QString>("attributes");
-    QTest::newRow("taller than a page") << QSize(600, 6000) << QString();
-    QTest::newRow("wider than a page") << QSize(5000, 400) << QString();
-    QTest::newRow("width given by the template") << QSize(400, 300) << u" width=\"3000\""_s;
-    QTest::newRow("height given by the template") << QSize(400, 300) << u" height=\"4000\""_s;
+    QTest::addColumn<int>("lines"); // of text before the picture and after it
+    QTest::newRow("taller than a page") << QSize(600, 6000) << QString() << 0;
+    QTest::newRow("wider than a page") << QSize(5000, 400) << QString() << 0;
+    QTest::newRow("width given by the template") << QSize(400, 300) << u" width=\"3000\""_s << 0;
+    QTest::newRow("height given by the template") << QSize(400, 300) << u" height=\"4000\""_s << 0;
+    // Far down in a long text, where the layout has not got to yet when the picture is fitted.
+    QTest::newRow("within a long text") << QSize(5000, 400) << QString() << 120;
 }
 
 // A picture larger than the page is scaled down to fit, never cut: its four edges, each drawn in
-// a colour of its own, are all on one page.
+// a colour of its own, are all on one page, and the text after it follows.
 void TestReport::picturesFitThePage()
 {
     QFETCH(QSize, size);
     QFETCH(QString, attributes);
+    QFETCH(int, lines);
     QImage picture(size, QImage::Format_RGB32);
     picture.fill(Qt::white);
     {
@@ -475,12 +481,27 @@ void TestReport::picturesFitThePage()
         p.fillRect(0, h, w, size.height() - 2 * h, Qt::green);
         p.fillRect(size.width() - w, h, w, size.height() - 2 * h, Qt::magenta);
     }
+    QString before;
+    QString after;
+    for (int i = 1; i <= lines; ++i) {
+        before += u"<p>Zeile %1 vor dem Bild</p>"_s.arg(i);
+        after += u"<p>Zeile %1 nach dem Bild</p>"_s.arg(i);
+    }
     Report report;
-    report.loadFromText(head + u"<!-- Inhalt -->\n<p>Vor dem Bild</p><img src=\"bild\"%1/><p>Nach dem Bild</p>"_s.arg(attributes),
+    report.loadFromText(head +
+                            u"<!-- Inhalt -->\n%1<p>Vor dem Bild</p><img src=\"bild\"%2/><p>Nach dem Bild</p>%3"_s.arg(
+                                before, attributes, after),
                         u"t"_s);
     report.setPictureHook([&](const QString& name) { return name == u"bild"_s ? picture : QImage(); });
     QVERIFY2(report.prepare(), qPrintable(report.errorText()));
-    const QList<QImage> pages = testsupport::pdfPageImages(report.pdfData(), 30);
+    const QByteArray pdf = report.pdfData();
+    const QString text = pdfPages(pdf).join(u'\n');
+    QStringList expected{u"Nach dem Bild"_s};
+    if (lines > 0)
+        expected << u"Zeile %1 nach dem Bild"_s.arg(lines);
+    for (const QString& line : std::as_const(expected))
+        QVERIFY2(text.contains(line), qPrintable(line + u"\n---\n"_s + text.right(400)));
+    const QList<QImage> pages = testsupport::pdfPageImages(pdf, 30);
     QVERIFY(!pages.isEmpty());
     const auto near = [](QRgb pixel, QColor colour) {
         return std::abs(qRed(pixel) - colour.red()) < 60 && std::abs(qGreen(pixel) - colour.green()) < 60
