@@ -426,7 +426,9 @@ struct Report::Private
                 g.breaks << firstLineTop(block);
             if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter)
                 g.breaks << bottom;
-            const QTextBlock next = block.next();
+            QTextBlock next = block.next();
+            while (next.isValid() && !next.isVisible())
+                next = next.next();
             if (format.headingLevel() > 0 && !breakBefore && next.isValid())
                 g.headings << std::pair(firstLineTop(block), firstLineTop(next));
         }

@@ -99,6 +99,7 @@ class TestReport : public QObject
     void tableAtThePageEndMovesWhole_data();
     void tableAtThePageEndMovesWhole();
     void rowTallerThanAPageIsContinued();
+    void headingStaysWithItsTable();
     void shippedTemplates_data();
     void shippedTemplates();
     void readmeExample();
@@ -638,6 +639,40 @@ void TestReport::tableAtThePageEndMovesWhole()
             ++moved;
     }
     QVERIFY2(moved > 0, "no count put the table's first row at a page end");
+}
+
+// A heading right above a table whose head repeats on every page goes with the table's first
+// rows to the next page when they do not fit below it. The counts of lines above run the page's
+// end through the heading, the table's head and its first row.
+void TestReport::headingStaysWithItsTable()
+{
+    int moved = 0;
+    for (int above = 46; above <= 58; ++above) {
+        QString lines;
+        for (int i = 1; i <= above; ++i)
+            lines += u"<p style=\"margin: 0;\">Zeile%1</p>"_s.arg(i);
+        Report report;
+        report.loadFromText(head + u"<!-- Inhalt -->\n"_s + lines
+                                + u"<h2>Überschrift</h2><table><thead><tr><th>Kopf</th></tr></thead>"
+                                  u"<tr><td>Erste</td></tr><tr><td>Zweite</td></tr></table>"_s,
+                            u"t"_s);
+        QVERIFY2(report.prepare(), qPrintable(report.errorText()));
+        const QStringList pages = pdfPages(report.pdfData());
+        const auto pagesOf = [&](const QString& word) {
+            QList<int> at;
+            for (int p = 0; p < pages.size(); ++p)
+                if (pages[p].contains(word))
+                    at << p + 1;
+            return at;
+        };
+        const QList<int> heading = pagesOf(u"Überschrift"_s);
+        QVERIFY2(heading.size() == 1 && pagesOf(u"Erste"_s) == heading,
+                 qPrintable(u"%1 lines above: %2"_s.arg(above).arg(pages.join(u"\n----\n"_s).right(300))));
+        QCOMPARE(report.headings().value(0).page, heading.value(0));
+        if (heading.value(0) > pagesOf(u"Zeile%1"_s.arg(above)).value(0))
+            ++moved;
+    }
+    QVERIFY2(moved > 0, "no count put the heading at a page end");
 }
 
 // A row taller than a page is the one row that may be split: each page it leaves says at its foot
