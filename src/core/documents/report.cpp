@@ -839,8 +839,10 @@ void Report::paintPage(QPainter& painter, int page) const
         painter.restore();
     }
     // The head rows of the tables the page goes on with, then its slice of the body. The slices
-    // end between lines; the clip stays inside them, so that a line touching an edge is drawn on
-    // its own page only (a text search of the PDF would find it on both).
+    // end between lines; the clip stays just inside them, so that a line ending or starting at an
+    // edge is left to its own page (a text search of the PDF finds text even where it is clipped
+    // away). Each part stands at whole layout units: drawn again from its recording (a saved
+    // preview), the page then looks the same.
     const Private::BodyPage& slice = d->bodyPages.at(page - 1);
     qreal y = d->headerHeight;
     const auto draw = [&](const Span& part) {
