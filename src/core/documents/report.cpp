@@ -486,7 +486,7 @@ struct Report::Private
                 const auto padding = [&](QTextFormat::Property side) {
                     return cellFormat.hasProperty(side) ? cellFormat.doubleProperty(side) : format.cellPadding();
                 };
-                const int last = row + cell.rowSpan() - 1;
+                const int last = std::min(row + cell.rowSpan(), rows) - 1;
                 spannedTo[row] = std::max(spannedTo[row], last);
                 tops[row] = std::min(tops[row],
                                      content->top - padding(QTextFormat::TableCellTopPadding) - cellFormat.topBorder());
