@@ -15,7 +15,6 @@
 #include <QPageLayout>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QSet>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -24,6 +23,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -244,7 +244,8 @@ class ReportDocument final : public QTextDocument
 
 // Pictures larger than the room of a page are scaled down to fit it, keeping their proportions:
 // a picture from a large screen or a tall logo is never cut. maxHeight 0: no bound (headers).
-void fitPictures(QTextDocument* doc, qreal maxWidth, qreal maxHeight)
+// Returns whether a picture was resized.
+bool fitPictures(QTextDocument* doc, qreal maxWidth, qreal maxHeight)
 {
     struct Fit
     {
@@ -288,6 +289,7 @@ void fitPictures(QTextDocument* doc, qreal maxWidth, qreal maxHeight)
         cursor.setPosition(fit.position + fit.length, QTextCursor::KeepAnchor);
         cursor.setCharFormat(fit.format);
     }
+    return !fits.isEmpty();
 }
 
 struct Section
@@ -299,35 +301,12 @@ struct Section
 
 QString fontFamily;
 
-// The HTML with a page break before the heading tags (<h1> to <h6>) of the given positions among
-// them. (A format set on the laid-out document instead is not laid out again in full.)
-QString withPageBreaks(const QString& html, const QList<int>& headings)
+// A stretch of the laid-out body, from top to bottom.
+struct Span
 {
-    if (headings.isEmpty())
-        return html;
-    static const QRegularExpression tag(u"<h[1-6](\\s[^>]*)?>"_s, QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression style(u"\\sstyle\\s*=\\s*([\"'])"_s, QRegularExpression::CaseInsensitiveOption);
-    const QString breakBefore = u"page-break-before: always;"_s;
-    QString out;
-    qsizetype copied = 0;
-    int index = 0;
-    for (auto it = tag.globalMatch(html); it.hasNext(); ++index) {
-        const QRegularExpressionMatch m = it.next();
-        if (!headings.contains(index))
-            continue;
-        QString opening = m.captured(0);
-        const QRegularExpressionMatch s = style.match(opening);
-        if (s.hasMatch())
-            opening.insert(s.capturedEnd(), breakBefore + u' ');
-        else
-            opening.insert(opening.size() - 1, u" style=\""_s + breakBefore + u'"');
-        out += QStringView(html).mid(copied, m.capturedStart() - copied);
-        out += opening;
-        copied = m.capturedEnd();
-    }
-    out += QStringView(html).mid(copied);
-    return out;
-}
+    qreal top = 0;
+    qreal bottom = 0;
+};
 
 } // namespace
 
@@ -359,8 +338,16 @@ struct Report::Private
     qreal footerHeight = 0;
     qreal bodyHeight = 0;
     int pages = 0;
-    QSet<int> continuedPages; // whose end cuts a row taller than a page
-    int dirtyFrom = 0;        // of the last row move: where the layout must be redone
+    // A page of the body: a slice of the laid-out content, drawn below the head rows of the
+    // tables it goes on with; continued when its end cuts a row taller than a page.
+    struct BodyPage
+    {
+        qreal top;
+        qreal bottom;
+        QList<Span> repeated;
+        bool continued;
+    };
+    QList<BodyPage> bodyPages;
 
     QString render(Mustache& part, int page) const
     {
@@ -372,231 +359,253 @@ struct Report::Private
         return fillPart(part, context, name);
     }
 
-    // A page height of 0 lays the document out as one long page (headers and footers).
-    std::unique_ptr<ReportDocument> newDocument(const QString& html, qreal textWidth, qreal pageHeight = 0) const
+    // The document laid out as one long page of the given width; pictures taller than
+    // pictureHeight (0: no bound) are scaled down to it.
+    std::unique_ptr<ReportDocument> newDocument(const QString& html, qreal textWidth, qreal pictureHeight = 0) const
     {
         auto doc = std::make_unique<ReportDocument>(pictureHook, folder);
         doc->documentLayout()->setPaintDevice(&metrics);
         doc->setUseDesignMetrics(true);
         doc->setDocumentMargin(0);
         QFont font(reportFontFamily(), 11);
+        // Without ligatures: "tt" or "ft" as one glyph would not be found by a text search of the PDF.
         font.setStyleStrategy(QFont::PreferNoShaping);
         doc->setDefaultFont(font);
         // Text the template gives no size or family gets them here: body text of the shipped font.
         doc->setDefaultStyleSheet(u"body { font-family: '%1'; font-size: 11pt; }\n"_s.arg(reportFontFamily()) + style);
-        if (pageHeight > 0) // before the content: the content is laid out once, on its pages
-            doc->setPageSize(QSizeF(textWidth, pageHeight));
-        else
-            doc->setTextWidth(textWidth);
+        doc->setTextWidth(textWidth);
         doc->setHtml(html);
-        // A little below the page's height: the line around a picture needs room as well.
-        fitPictures(doc.get(), textWidth, pageHeight > 0 ? pageHeight * 0.95 : 0);
-        // Without ligatures: "tt" or "ft" as one glyph would not be found by a text search of the PDF.
+        // The layout of a long page goes on lazily, part by part: a picture resized in a part not
+        // laid out yet would leave the text after it without lines. Asking for the page count
+        // finishes the layout, before and after the pictures are fitted.
+        doc->pageCount();
+        if (fitPictures(doc.get(), textWidth, pictureHeight))
+            doc->pageCount();
         return doc;
     }
 
-    // Page of a y position of the body (1-based). A block that starts a page starts exactly at a
-    // multiple of the page height, give or take the rounding of the layout's sums.
-    int pageAt(qreal y) const { return int((y + 0.5) / bodyHeight) + 1; }
+    // What the page ends are chosen from, in body coordinates.
+    struct Geometry
+    {
+        QList<Span> lines;                       // no page ends inside a line of text (or a picture)
+        QList<Span> kept;                        // nor inside a table row, or a table's head with its first row
+        QList<Span> rows;                        // rows below the head: a page ending inside one is continued
+        QList<std::pair<Span, Span>> heads;      // head rows of a table, and the rows below them
+        QList<std::pair<qreal, qreal>> headings; // first line of a heading, first line of what follows
+        QList<qreal> breaks;                     // page breaks the template asks for
+        qreal end = 0;                           // of the content
+    };
 
-    // Page of a block's first line: a line that does not fit is moved to the next page, while the
-    // block itself may begin above it.
-    int pageOf(const QTextBlock& block) const
+    // Top of a block's first line, or of the block when it has none.
+    qreal firstLineTop(const QTextBlock& block) const
     {
         qreal top = body->documentLayout()->blockBoundingRect(block).top();
         if (block.layout() && block.layout()->lineCount() > 0)
             top += block.layout()->lineAt(0).y();
-        return pageAt(top);
+        return top;
     }
 
-    // Top and bottom of the lines of the row's cells (nested tables and pictures included), in
-    // body coordinates; empty for a row that holds no line.
-    std::optional<std::pair<qreal, qreal>> rowExtent(QTextTable* table, int row) const
+    // The lines of every block (table cells included), page breaks and headings.
+    void collectBlocks(Geometry& g) const
     {
-        std::optional<std::pair<qreal, qreal>> extent;
-        for (int column = 0; column < table->columns(); ++column) {
-            const QTextTableCell cell = table->cellAt(row, column);
-            if (cell.row() != row || cell.column() != column)
-                continue; // spanned from another cell
-            for (QTextBlock block = body->findBlock(cell.firstPosition());
-                 block.isValid() && block.position() <= cell.lastPosition(); block = block.next()) {
-                const QTextLayout* layout = block.layout();
-                if (!layout)
-                    continue;
-                const qreal top = body->documentLayout()->blockBoundingRect(block).top();
-                for (int i = 0; i < layout->lineCount(); ++i) {
-                    const QTextLine line = layout->lineAt(i);
-                    const qreal lineTop = top + line.y();
-                    const qreal lineBottom = lineTop + line.height();
-                    if (!extent)
-                        extent = std::pair(lineTop, lineBottom);
-                    extent->first = std::min(extent->first, lineTop);
-                    extent->second = std::max(extent->second, lineBottom);
-                }
-            }
-        }
-        return extent;
-    }
-
-    // The first table row among frames (header rows repeat by themselves) whose lines fall on
-    // two pages while it would fit on one, with the distance from its top to the end of its first
-    // page. In a row too tall for a page, the rows of tables inside it are still kept whole.
-    std::optional<std::pair<QTextTable*, int>> firstSplitRow(const QList<QTextFrame*>& frames, qreal* toPageEnd) const
-    {
-        for (QTextFrame* frame : frames) {
-            auto* table = qobject_cast<QTextTable*>(frame);
-            if (!table) {
-                if (const auto inner = firstSplitRow(frame->childFrames(), toPageEnd))
-                    return inner;
+        for (QTextBlock block = body->begin(); block.isValid(); block = block.next()) {
+            const QTextLayout* layout = block.layout();
+            if (!block.isVisible() || !layout)
                 continue;
+            const qreal top = body->documentLayout()->blockBoundingRect(block).top();
+            qreal bottom = top;
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                g.lines << Span{top + line.y(), top + line.y() + line.height()};
+                bottom = std::max(bottom, top + line.y() + line.height());
             }
-            for (int row = 0; row < table->rows(); ++row) {
-                const auto extent = rowExtent(table, row);
-                if (!extent)
-                    continue;
-                // A line that ends exactly at a page's end stays on that page.
-                const int first = pageAt(extent->first - 0.4);
-                const int last = pageAt(extent->second - 0.6);
-                if (first == last)
-                    continue;
-                if (extent->second - extent->first < bodyHeight * 0.9 && row >= table->format().headerRowCount()) {
-                    *toPageEnd = first * bodyHeight - extent->first;
-                    return std::pair(table, row);
-                }
-                const int from = table->cellAt(row, 0).firstPosition();
-                const int to = table->cellAt(row, table->columns() - 1).lastPosition();
-                QList<QTextFrame*> inRow;
-                const QList<QTextFrame*> nested = table->childFrames();
-                for (QTextFrame* inner : nested)
-                    if (inner->firstPosition() >= from && inner->lastPosition() <= to)
-                        inRow << inner;
-                if (const auto inner = firstSplitRow(inRow, toPageEnd))
-                    return inner;
-            }
+            g.end = std::max(g.end, bottom);
+            const QTextBlockFormat format = block.blockFormat();
+            const bool breakBefore = format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+            if (breakBefore)
+                g.breaks << firstLineTop(block);
+            if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter)
+                g.breaks << bottom;
+            QTextBlock next = block.next();
+            while (next.isValid() && !next.isVisible())
+                next = next.next();
+            if (format.headingLevel() > 0 && !breakBefore && next.isValid())
+                g.headings << std::pair(firstLineTop(block), firstLineTop(next));
         }
-        return std::nullopt;
     }
 
-    // Pages whose end cuts a table row taller than a page (at any depth): the row goes on at the
-    // top of the next page, and the page says so at its foot.
-    void collectContinued(const QList<QTextFrame*>& frames, QSet<int>& pages) const
+    // The rows of the tables among frames, at any depth. A row spans from the middle of the
+    // spacing above it to the middle of the spacing below; the table's first row and its last
+    // take its outer border as well.
+    void collectTables(const QList<QTextFrame*>& frames, Geometry& g) const
     {
         for (QTextFrame* frame : frames) {
-            auto* table = qobject_cast<QTextTable*>(frame);
-            if (table) {
-                for (int row = table->format().headerRowCount(); row < table->rows(); ++row) {
-                    const auto extent = rowExtent(table, row);
-                    if (!extent || extent->second - extent->first < bodyHeight * 0.9)
-                        continue;
-                    const int last = pageAt(extent->second - 0.6);
-                    for (int page = pageAt(extent->first - 0.4); page < last; ++page)
-                        pages.insert(page);
-                }
-            }
-            collectContinued(frame->childFrames(), pages);
+            if (auto* table = qobject_cast<QTextTable*>(frame))
+                collectTable(table, g);
+            else if (frame->frameFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+                g.breaks << body->documentLayout()->frameBoundingRect(frame).top();
+            collectTables(frame->childFrames(), g);
         }
     }
 
-    // Moves a row that a page end would split to the next page whole, below the repeated header:
-    // the row above it (or the space above the table, for its first row) grows by the distance
-    // from the row's top to the page's end. Returns false when no row was split, or when a row
-    // moved before is split again (a moved row starts a page, so the layout did not follow:
-    // the pages stay as they are rather than the work going on without end).
-    bool keepOneRowTogether(QSet<std::pair<QTextTable*, int>>& movedRows)
+    void collectTable(QTextTable* table, Geometry& g) const
     {
-        qreal toPageEnd = 0;
-        const auto split = firstSplitRow(body->rootFrame()->childFrames(), &toPageEnd);
-        if (!split || movedRows.contains(*split))
-            return false;
-        movedRows.insert(*split);
-        auto [table, row] = *split;
-        QTextFrame* outermost = table;
-        while (outermost->parentFrame() && outermost->parentFrame() != body->rootFrame())
-            outermost = outermost->parentFrame();
-        dirtyFrom = std::max(0, outermost->firstPosition() - 2);
-        const QTextTableFormat tableFormat = table->format();
-        // The row's top then lies past the page's end (its lines lie below its padding and border),
-        // and the layout opens the next page for it.
-        const qreal grow = toPageEnd + 1;
-        const int above = row - 1;
-        if (above < tableFormat.headerRowCount()) {
-            // The whole table moves: an empty paragraph before it takes the room (a margin of
-            // the table would stand at the top of the next page as well).
-            const QTextBlock before = body->findBlock(table->firstPosition()).previous();
-            QTextCursor cursor(before);
-            if (!before.isValid() || cursor.currentFrame() != table->parentFrame()) {
-                // Right after another table: the margin it is.
-                QTextTableFormat moved = tableFormat;
-                moved.setTopMargin(tableFormat.topMargin() + grow);
-                table->setFormat(moved);
-                return true;
-            }
-            // The layout hides an empty paragraph right before a table and keeps only its top
-            // margin: that margin is the room (a line height given to it would be dropped).
-            cursor.movePosition(QTextCursor::EndOfBlock);
-            QTextBlockFormat spacer;
-            spacer.setTopMargin(grow);
-            QTextCharFormat tiny;
-            tiny.setFontPointSize(1);
-            cursor.insertBlock(spacer, tiny);
-            return true;
-        }
-        // The room goes below the last line of a cell of the row above, as line distance: the
-        // layout moves a line to the next page by its own height only, so that line stays where
-        // it is while the row grows past the page's end. (A cell's padding would count as a page
-        // margin for its lines and push them along; a paragraph's last margin is not laid out.)
-        int column = 0;
-        for (int c = 0; c < table->columns(); ++c) {
-            const QTextBlock last = table->cellAt(above, c).lastCursorPosition().block();
-            if (last.layout() && last.layout()->lineCount() == 1) {
-                column = c;
-                break;
+        const int rows = table->rows();
+        if (rows == 0)
+            return;
+        const QTextTableFormat format = table->format();
+        const qreal border = format.border();
+        const qreal spacing = format.cellSpacing();
+        constexpr qreal none = std::numeric_limits<qreal>::max();
+        QList<qreal> tops(rows, none); // of the cells' boxes, padding and border included
+        QList<qreal> bottoms(rows, -none);
+        QList<int> spannedTo(rows); // the last row a cell starting in the row spans
+        for (int row = 0; row < rows; ++row) {
+            spannedTo[row] = row;
+            for (int column = 0; column < table->columns(); ++column) {
+                const QTextTableCell cell = table->cellAt(row, column);
+                if (cell.row() != row || cell.column() != column)
+                    continue;
+                std::optional<Span> content;
+                for (QTextBlock block = body->findBlock(cell.firstPosition());
+                     block.isValid() && block.position() <= cell.lastPosition(); block = block.next()) {
+                    const QTextLayout* layout = block.layout();
+                    if (!block.isVisible() || !layout)
+                        continue;
+                    const qreal top = body->documentLayout()->blockBoundingRect(block).top();
+                    for (int i = 0; i < layout->lineCount(); ++i) {
+                        const QTextLine line = layout->lineAt(i);
+                        const Span s{top + line.y(), top + line.y() + line.height()};
+                        content =
+                            content ? Span{std::min(content->top, s.top), std::max(content->bottom, s.bottom)} : s;
+                    }
+                }
+                if (!content)
+                    continue;
+                const QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
+                const auto padding = [&](QTextFormat::Property side) {
+                    return cellFormat.hasProperty(side) ? cellFormat.doubleProperty(side) : format.cellPadding();
+                };
+                const int last = std::min(row + cell.rowSpan(), rows) - 1;
+                spannedTo[row] = std::max(spannedTo[row], last);
+                tops[row] = std::min(tops[row],
+                                     content->top - padding(QTextFormat::TableCellTopPadding) - cellFormat.topBorder());
+                bottoms[last] = std::max(bottoms[last], content->bottom + padding(QTextFormat::TableCellBottomPadding) +
+                                                            cellFormat.bottomBorder());
             }
         }
-        QTextCursor cursor = table->cellAt(above, column).lastCursorPosition();
-        QTextBlockFormat format = cursor.blockFormat();
-        const qreal distance = format.lineHeightType() == QTextBlockFormat::LineDistanceHeight ? format.lineHeight() : 0;
-        format.setLineHeight(distance + grow, QTextBlockFormat::LineDistanceHeight);
-        cursor.setBlockFormat(format);
-        return true;
+        // Row boundaries: edges[r] is the top of row r, edges[rows] the table's bottom. A row
+        // without a cell of its own shares the boundary above it.
+        QList<qreal> edges(rows + 1);
+        edges[0] = tops[0] != none ? tops[0] - 2 * border - spacing : none;
+        for (int row = 1; row < rows; ++row)
+            edges[row] = tops[row] != none ? tops[row] - border - spacing / 2 : none;
+        qreal bottom = -none;
+        for (int row = 0; row < rows; ++row)
+            bottom = std::max(bottom, bottoms[row]);
+        if (bottom == -none)
+            return; // no line in the whole table
+        edges[rows] = bottom + 2 * border + spacing;
+        for (int row = rows - 1; row >= 0; --row)
+            if (edges[row] == none)
+                edges[row] = edges[row + 1];
+        for (int row = 1; row <= rows; ++row)
+            edges[row] = std::max(edges[row], edges[row - 1]);
+        g.end = std::max(g.end, edges[rows]);
+        if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            g.breaks << edges[0];
+        if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter)
+            g.breaks << edges[rows];
+
+        const int head = std::min(format.headerRowCount(), rows - 1);
+        const auto keep = [&](qreal top, qreal bottom) {
+            if (bottom - top < bodyHeight * 0.9)
+                g.kept << Span{top, bottom};
+        };
+        for (int row = 0; row < rows; ++row) {
+            keep(edges[row], edges[spannedTo[row] + 1]);
+            if (row >= head)
+                g.rows << Span{edges[row], edges[row + 1]};
+        }
+        keep(edges[0], edges[head + 1]); // a table begins with its first row below its head
+        if (head > 0)
+            g.heads << std::pair(Span{edges[0], edges[head]}, Span{edges[head], edges[rows]});
     }
 
-    // Lays the content out on its pages. A heading (<h1> to <h6>) whose following text starts on
-    // the next page moves to that page too; each move lays the content out afresh. No table row
-    // is split by a page end unless it is taller than a page.
+    // The end of a page beginning at top with room for content down to limit: the lowest place
+    // above limit that is neither inside a line nor inside a kept row, and not between a heading
+    // and what follows it. Where nothing fits whole (a line taller than the page), the page ends
+    // at limit.
+    qreal pageEnd(const Geometry& g, qreal top, qreal limit) const
+    {
+        constexpr qreal slack = 0.01;
+        for (const bool rowsWhole : {true, false}) {
+            qreal y = limit;
+            for (bool moved = true; moved && y > top + slack;) {
+                moved = false;
+                const auto out = [&](const QList<Span>& spans) {
+                    for (const Span& s : spans)
+                        if (s.top + slack < y && y < s.bottom - slack) {
+                            y = s.top;
+                            moved = true;
+                        }
+                };
+                out(g.lines);
+                if (!rowsWhole)
+                    continue;
+                out(g.kept);
+                for (const auto& [heading, next] : g.headings)
+                    if (heading > top + slack && heading < y - slack && next >= y - slack) {
+                        y = heading;
+                        moved = true;
+                    }
+            }
+            if (y > top + slack)
+                return y;
+        }
+        return limit;
+    }
+
+    // Lays the content out once, as one long page, and chooses the ends of its pages: a page ends
+    // between table rows (a row that does not fit starts the next page, below the repeated head
+    // of its table), before a heading whose following text would start the next page, and where
+    // the template asks for a page break. Only a row taller than a page is cut.
     void layOutBody()
     {
-        QList<int> moved; // of the headings in document order, those that start a page
-        for (int round = 0; round < 50; ++round) {
-            body = newDocument(withPageBreaks(contentHtml, moved), width, bodyHeight);
-            // A format changed in a laid-out table is not laid out again in full: each move lays
-            // the whole content out afresh.
-            QSet<std::pair<QTextTable*, int>> movedRows;
-            while (keepOneRowTogether(movedRows)) {
-                // Laid out again from the outermost table holding the change to the end: what
-                // stands before it keeps its place.
-                const int from = dirtyFrom;
-                body->markContentsDirty(from, body->characterCount() - from);
+        body = newDocument(contentHtml, width, bodyHeight * 0.95);
+        Geometry g;
+        collectBlocks(g);
+        collectTables(body->rootFrame()->childFrames(), g);
+        std::sort(g.breaks.begin(), g.breaks.end());
+        constexpr qreal slack = 0.01;
+        bodyPages.clear();
+        qreal top = 0;
+        do {
+            BodyPage page{top, top, {}, false};
+            qreal room = bodyHeight;
+            for (const auto& [head, below] : std::as_const(g.heads))
+                if (top > below.top + slack && top < below.bottom - slack) {
+                    page.repeated << head;
+                    room -= head.bottom - head.top;
+                }
+            if (room < bodyHeight / 2) { // heads that would crowd out the content are left off
+                page.repeated.clear();
+                room = bodyHeight;
             }
-            int index = -1;
-            int orphan = -1;
-            for (QTextBlock block = body->begin(); block.isValid() && orphan < 0; block = block.next()) {
-                const QTextBlockFormat format = block.blockFormat();
-                if (format.headingLevel() <= 0)
-                    continue;
-                ++index;
-                const QTextBlock next = block.next();
-                if (next.isValid() && !(format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
-                    && pageOf(block) != pageOf(next))
-                    orphan = index;
-            }
-            if (orphan < 0) {
-                continuedPages.clear();
-                collectContinued(body->rootFrame()->childFrames(), continuedPages);
-                return;
-            }
-            moved << orphan;
-        }
+            const qreal limit = top + room;
+            const auto forced = std::find_if(g.breaks.cbegin(), g.breaks.cend(),
+                                             [&](qreal b) { return b > top + slack && b <= limit + slack; });
+            if (forced != g.breaks.cend())
+                page.bottom = *forced;
+            else if (limit >= g.end - slack)
+                page.bottom = limit;
+            else
+                page.bottom = pageEnd(g, top, limit);
+            for (const Span& row : std::as_const(g.rows))
+                page.continued = page.continued || (row.top + slack < page.bottom && page.bottom < row.bottom - slack);
+            bodyPages << page;
+            top = page.bottom;
+        } while (top < g.end - slack && bodyPages.size() < 10000);
     }
 
     // Height of a page header or footer; empty parts take no room.
@@ -776,7 +785,7 @@ bool Report::prepare()
         return false;
     }
     d->layOutBody();
-    d->pages = d->body->pageCount();
+    d->pages = int(d->bodyPages.size());
     d->prepared = true;
     d->error.clear();
     return true;
@@ -806,7 +815,11 @@ QList<ReportHeading> Report::headings() const
         const int level = block.blockFormat().headingLevel();
         if (level <= 0)
             continue;
-        found << ReportHeading{level, block.text().simplified(), std::min(d->pageOf(block), d->pages)};
+        const qreal top = d->firstLineTop(block);
+        int page = 1;
+        while (page < d->pages && top >= d->bodyPages.at(page - 1).bottom - 0.01)
+            ++page;
+        found << ReportHeading{level, block.text().simplified(), page};
     }
     return found;
 }
@@ -825,12 +838,24 @@ void Report::paintPage(QPainter& painter, int page) const
         doc->drawContents(&painter);
         painter.restore();
     }
-    const qreal top = (page - 1) * d->bodyHeight;
-    painter.save();
-    painter.translate(0, d->headerHeight - top);
-    d->body->drawContents(&painter, QRectF(0, top, d->width, d->bodyHeight));
-    painter.restore();
-    if (d->continuedPages.contains(page)) {
+    // The head rows of the tables the page goes on with, then its slice of the body. The slices
+    // end between lines; the clip stays just inside them, so that a line ending or starting at an
+    // edge is left to its own page (a text search of the PDF finds text even where it is clipped
+    // away). Each part stands at whole layout units: drawn again from its recording (a saved
+    // preview), the page then looks the same.
+    const Private::BodyPage& slice = d->bodyPages.at(page - 1);
+    qreal y = d->headerHeight;
+    const auto draw = [&](const Span& part) {
+        painter.save();
+        painter.translate(0, std::round(y - part.top));
+        d->body->drawContents(&painter, QRectF(0, part.top + 0.25, d->width, part.bottom - part.top - 0.5));
+        painter.restore();
+        y += part.bottom - part.top;
+    };
+    for (const Span& head : slice.repeated)
+        draw(head);
+    draw(Span{slice.top, slice.bottom});
+    if (slice.continued) {
         // In the gap below the content: the row cut here goes on overleaf.
         QFont font(reportFontFamily());
         font.setPixelSize(qRound(8 * layoutDpi / 72.0)); // 8 pt in layout units

@@ -99,6 +99,7 @@ class TestReport : public QObject
     void tableAtThePageEndMovesWhole_data();
     void tableAtThePageEndMovesWhole();
     void rowTallerThanAPageIsContinued();
+    void headingStaysWithItsTable();
     void shippedTemplates_data();
     void shippedTemplates();
     void readmeExample();
@@ -215,7 +216,8 @@ void TestReport::valuesEscapedWithLineBreaks()
         report.filledContent().trimmed(),
         u"<p>Erste Zeile<br/>Zweite &amp; &lt;i&gt;Zeile&lt;/i&gt;</p><p>[&lt;b&gt;] [Bella von der Hohen Rhön] </p>"
         u"<p>Frühjahrsprüfung 2025</p>"_s);
-    const QString text = pdfPages(report.pdfData()).join(u'\n');
+    const QByteArray pdf = report.pdfData();
+    const QString text = pdfPages(pdf).join(u'\n');
     QVERIFY2(text.contains(u"[<b>]"_s), qPrintable(text.toUtf8().toPercentEncoding(" <>[]&|")));
     QVERIFY(text.contains(u"Zweite & <i>Zeile</i>"_s));
     QVERIFY(!text.contains(u"Erste Zeile Zweite"_s)); // the line break stays
@@ -301,7 +303,8 @@ void TestReport::noMapPictureIsNoError()
     report.setSources({examRecordSource(exam), entriesSource(sampledata::entries(3))});
     report.setPictureHook([&](const QString& name) { return examPicture(name, exam); });
     QVERIFY2(report.prepare(), qPrintable(report.errorText()));
-    const QString text = pdfPages(report.pdfData()).join(u'\n');
+    const QByteArray pdf = report.pdfData();
+    const QString text = pdfPages(pdf).join(u'\n');
     QVERIFY(text.contains(u"Aaron vom Eichwald"_s));
     QVERIFY(!text.contains(u"Karte des Treffpunkts"_s)); // the letter lists no map among its enclosures
 }
@@ -452,18 +455,22 @@ void TestReport::picturesFitThePage_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QString>("attributes");
-    QTest::newRow("taller than a page") << QSize(600, 6000) << QString();
-    QTest::newRow("wider than a page") << QSize(5000, 400) << QString();
-    QTest::newRow("width given by the template") << QSize(400, 300) << u" width=\"3000\""_s;
-    QTest::newRow("height given by the template") << QSize(400, 300) << u" height=\"4000\""_s;
+    QTest::addColumn<int>("lines"); // of text before the picture and after it
+    QTest::newRow("taller than a page") << QSize(600, 6000) << QString() << 0;
+    QTest::newRow("wider than a page") << QSize(5000, 400) << QString() << 0;
+    QTest::newRow("width given by the template") << QSize(400, 300) << u" width=\"3000\""_s << 0;
+    QTest::newRow("height given by the template") << QSize(400, 300) << u" height=\"4000\""_s << 0;
+    // Far down in a long text, where the layout has not got to yet when the picture is fitted.
+    QTest::newRow("within a long text") << QSize(5000, 400) << QString() << 120;
 }
 
 // A picture larger than the page is scaled down to fit, never cut: its four edges, each drawn in
-// a colour of its own, are all on one page.
+// a colour of its own, are all on one page, and the text after it follows.
 void TestReport::picturesFitThePage()
 {
     QFETCH(QSize, size);
     QFETCH(QString, attributes);
+    QFETCH(int, lines);
     QImage picture(size, QImage::Format_RGB32);
     picture.fill(Qt::white);
     {
@@ -475,12 +482,27 @@ void TestReport::picturesFitThePage()
         p.fillRect(0, h, w, size.height() - 2 * h, Qt::green);
         p.fillRect(size.width() - w, h, w, size.height() - 2 * h, Qt::magenta);
     }
+    QString before;
+    QString after;
+    for (int i = 1; i <= lines; ++i) {
+        before += u"<p>Zeile %1 vor dem Bild</p>"_s.arg(i);
+        after += u"<p>Zeile %1 nach dem Bild</p>"_s.arg(i);
+    }
     Report report;
-    report.loadFromText(head + u"<!-- Inhalt -->\n<p>Vor dem Bild</p><img src=\"bild\"%1/><p>Nach dem Bild</p>"_s.arg(attributes),
+    report.loadFromText(head +
+                            u"<!-- Inhalt -->\n%1<p>Vor dem Bild</p><img src=\"bild\"%2/><p>Nach dem Bild</p>%3"_s.arg(
+                                before, attributes, after),
                         u"t"_s);
     report.setPictureHook([&](const QString& name) { return name == u"bild"_s ? picture : QImage(); });
     QVERIFY2(report.prepare(), qPrintable(report.errorText()));
-    const QList<QImage> pages = testsupport::pdfPageImages(report.pdfData(), 30);
+    const QByteArray pdf = report.pdfData();
+    const QString text = pdfPages(pdf).join(u'\n');
+    QStringList expected{u"Nach dem Bild"_s};
+    if (lines > 0)
+        expected << u"Zeile %1 nach dem Bild"_s.arg(lines);
+    for (const QString& line : std::as_const(expected))
+        QVERIFY2(text.contains(line), qPrintable(line + u"\n---\n"_s + text.right(400)));
+    const QList<QImage> pages = testsupport::pdfPageImages(pdf, 30);
     QVERIFY(!pages.isEmpty());
     const auto near = [](QRgb pixel, QColor colour) {
         return std::abs(qRed(pixel) - colour.red()) < 60 && std::abs(qGreen(pixel) - colour.green()) < 60
@@ -617,6 +639,40 @@ void TestReport::tableAtThePageEndMovesWhole()
             ++moved;
     }
     QVERIFY2(moved > 0, "no count put the table's first row at a page end");
+}
+
+// A heading right above a table whose head repeats on every page goes with the table's first
+// rows to the next page when they do not fit below it. The counts of lines above run the page's
+// end through the heading, the table's head and its first row.
+void TestReport::headingStaysWithItsTable()
+{
+    int moved = 0;
+    for (int above = 46; above <= 58; ++above) {
+        QString lines;
+        for (int i = 1; i <= above; ++i)
+            lines += u"<p style=\"margin: 0;\">Zeile%1</p>"_s.arg(i);
+        Report report;
+        report.loadFromText(head + u"<!-- Inhalt -->\n"_s + lines
+                                + u"<h2>Überschrift</h2><table><thead><tr><th>Kopf</th></tr></thead>"
+                                  u"<tr><td>Erste</td></tr><tr><td>Zweite</td></tr></table>"_s,
+                            u"t"_s);
+        QVERIFY2(report.prepare(), qPrintable(report.errorText()));
+        const QStringList pages = pdfPages(report.pdfData());
+        const auto pagesOf = [&](const QString& word) {
+            QList<int> at;
+            for (int p = 0; p < pages.size(); ++p)
+                if (pages[p].contains(word))
+                    at << p + 1;
+            return at;
+        };
+        const QList<int> heading = pagesOf(u"Überschrift"_s);
+        QVERIFY2(heading.size() == 1 && pagesOf(u"Erste"_s) == heading,
+                 qPrintable(u"%1 lines above: %2"_s.arg(above).arg(pages.join(u"\n----\n"_s).right(300))));
+        QCOMPARE(report.headings().value(0).page, heading.value(0));
+        if (heading.value(0) > pagesOf(u"Zeile%1"_s.arg(above)).value(0))
+            ++moved;
+    }
+    QVERIFY2(moved > 0, "no count put the heading at a page end");
 }
 
 // A row taller than a page is the one row that may be split: each page it leaves says at its foot
