@@ -826,6 +826,8 @@ QList<ReportHeading> Report::headings() const
 
 void Report::paintPage(QPainter& painter, int page) const
 {
+    if (!d->prepared || page < 1 || page > d->pages)
+        return;
     Mustache* header = page == 1 && d->firstHeader ? d->firstHeader.get() : d->header.get();
     if (header) {
         const auto doc = d->newDocument(d->render(*header, page), d->width);
