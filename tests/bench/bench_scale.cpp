@@ -290,7 +290,7 @@ int runProgramChild(QApplication& app, const QString& programFolder)
         return qenta::ui::PromptAnswer{};
     });
     qenta::ui::installGermanTranslations(app);
-    qenta::documents::loadReportFonts(qenta::app::programFolder() + QStringLiteral("Reports/Schrift"));
+    qenta::documents::setReportFontFolder(qenta::app::programFolder() + QStringLiteral("Reports/Schrift"));
     qenta::ui::setUpApplication();
     const auto window = qenta::ui::createProgramWindows();
     auto* grid = window->findChild<QTableView*>(QStringLiteral("DBGrid1"));

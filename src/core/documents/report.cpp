@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -298,6 +299,7 @@ struct Section
 };
 
 QString fontFamily;
+QString fontFolder; // set by setReportFontFolder(), loaded on first need
 
 // The HTML with a page break before the heading tags (<h1> to <h6>) of the given positions among
 // them. (A format set on the laid-out document instead is not laid out again in full.)
@@ -881,9 +883,21 @@ QByteArray Report::pdfData() const
     return pages().pdf(QFileInfo(d->name).completeBaseName(), false);
 }
 
+void ensureReportFonts()
+{
+    if (!fontFolder.isEmpty())
+        loadReportFonts(std::exchange(fontFolder, QString()));
+}
+
 QString reportFontFamily()
 {
+    ensureReportFonts();
     return fontFamily.isEmpty() ? QFontDatabase::systemFont(QFontDatabase::GeneralFont).family() : fontFamily;
+}
+
+void setReportFontFolder(const QString& folder)
+{
+    fontFolder = folder;
 }
 
 int loadReportFonts(const QString& folder)
