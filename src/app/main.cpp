@@ -9,6 +9,6 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     qenta::ui::installGermanTranslations(app);
-    qenta::documents::loadReportFonts(qenta::app::programFolder() + QStringLiteral("Reports/Schrift"));
+    qenta::documents::setReportFontFolder(qenta::app::programFolder() + QStringLiteral("Reports/Schrift"));
     return qenta::ui::runProgram(app);
 }

@@ -51,6 +51,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -290,7 +291,7 @@ int runProgramChild(QApplication& app, const QString& programFolder)
         return qenta::ui::PromptAnswer{};
     });
     qenta::ui::installGermanTranslations(app);
-    qenta::documents::loadReportFonts(qenta::app::programFolder() + QStringLiteral("Reports/Schrift"));
+    qenta::documents::setReportFontFolder(qenta::app::programFolder() + QStringLiteral("Reports/Schrift"));
     qenta::ui::setUpApplication();
     const auto window = qenta::ui::createProgramWindows();
     auto* grid = window->findChild<QTableView*>(QStringLiteral("DBGrid1"));
@@ -535,9 +536,20 @@ int main(int argc, char* argv[])
         report(QStringLiteral("show the %1 window (%2 rows)").arg(name).arg(rows),
                median(shown), median(bare), QStringLiteral("\"%1\"").arg(md->query()->sql().left(28)));
     };
-    showWindow(w->judgesWindow(), QStringLiteral("judges"));
-    showWindow(w->officesWindow(), QStringLiteral("offices"));
-    showWindow(w->dogsWindow(), QStringLiteral("dogs"));
+    // The master data windows are made on first use; what that costs, apart from their showing.
+    std::vector<QDialog*> masterWindows;
+    QStringList made;
+    for (const auto& [name, window] : {std::pair{QStringLiteral("judges"), &TForm1::judgesWindow},
+                                       std::pair{QStringLiteral("offices"), &TForm1::officesWindow},
+                                       std::pair{QStringLiteral("dogs"), &TForm1::dogsWindow}}) {
+        t.restart();
+        masterWindows.push_back((w.get()->*window)());
+        made << QStringLiteral("%1 %2 ms").arg(name).arg(msSince(t), 0, 'f', 1);
+    }
+    std::printf("  made on first use: %s\n", qPrintable(made.join(QStringLiteral(", "))));
+    showWindow(masterWindows[0], QStringLiteral("judges"));
+    showWindow(masterWindows[1], QStringLiteral("offices"));
+    showWindow(masterWindows[2], QStringLiteral("dogs"));
 
     // One keystroke in "Filter ZB-Nr.:".
     {

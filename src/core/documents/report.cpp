@@ -26,6 +26,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -300,6 +301,7 @@ struct Section
 };
 
 QString fontFamily;
+QString fontFolder; // set by setReportFontFolder(), loaded on first need
 
 // A stretch of the laid-out body, from top to bottom.
 struct Span
@@ -908,9 +910,21 @@ QByteArray Report::pdfData() const
     return pages().pdf(QFileInfo(d->name).completeBaseName(), false);
 }
 
+void ensureReportFonts()
+{
+    if (!fontFolder.isEmpty())
+        loadReportFonts(std::exchange(fontFolder, QString()));
+}
+
 QString reportFontFamily()
 {
+    ensureReportFonts();
     return fontFamily.isEmpty() ? QFontDatabase::systemFont(QFontDatabase::GeneralFont).family() : fontFamily;
+}
+
+void setReportFontFolder(const QString& folder)
+{
+    fontFolder = folder;
 }
 
 int loadReportFonts(const QString& folder)

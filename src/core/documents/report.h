@@ -109,5 +109,11 @@ class Report final
 QString reportFontFamily();
 // Loads every .ttf and .otf file of folder into the application's fonts. Returns how many.
 int loadReportFonts(const QString& folder);
+// The folder of the fonts to print in, loaded when they are first needed (ensureReportFonts()),
+// not at start.
+void setReportFontFolder(const QString& folder);
+// Loads the fonts of setReportFontFolder() unless they are loaded: before a report is laid out
+// (reportFontFamily()) and before pages read back from a PDF are drawn.
+void ensureReportFonts();
 
 } // namespace qenta::documents

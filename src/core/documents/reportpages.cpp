@@ -1,5 +1,7 @@
 #include "reportpages.h"
 
+#include "report.h"
+
 #include <QBuffer>
 #include <QDataStream>
 #include <QPageLayout>
@@ -313,6 +315,8 @@ QByteArray ReportPages::recordedPayload() const
 
 std::optional<ReportPages> ReportPages::fromPayload(const QByteArray& bytes)
 {
+    // The drawings name the report's fonts; they must be there when the pages are played.
+    ensureReportFonts();
     QDataStream in(bytes);
     in.setVersion(streamVersion);
     QByteArray magic;

@@ -2,11 +2,10 @@
 
 #include "app/appcontext.h"
 #include "app/error.h"
+#include "curlapi.h"
 #include "mimewriter.h"
 
 #include <QFile>
-
-#include <curl/curl.h>
 
 #include <memory>
 #include <mutex>
@@ -150,11 +149,17 @@ size_t onRead(char* buffer, size_t size, size_t count, void* userp)
     return size_t(n);
 }
 
+// The library's functions; loaded by prepare(), which every send runs first.
+const CurlApi& lib()
+{
+    return *curlApi();
+}
+
 struct CurlDeleter
 {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(CURL* c) const { lib().easy_cleanup(c); }
+    void operator()(CURLU* u) const { lib().url_cleanup(u); }
+    void operator()(curl_slist* l) const { lib().slist_free_all(l); }
 };
 
 QString serverText(const QByteArray& reply)
@@ -176,7 +181,7 @@ QString describe(CURLcode code, const Trace& trace, const Upload& upload, const 
                  const SmtpEndpoint& endpoint, const QStringList& recipients)
 {
     const QString where = QStringLiteral("%1:%2").arg(endpoint.host).arg(endpoint.port);
-    const QString detail = QString::fromUtf8(*errorBuffer ? errorBuffer : curl_easy_strerror(code));
+    const QString detail = QString::fromUtf8(*errorBuffer ? errorBuffer : lib().easy_strerror(code));
     const bool everyoneRefused = upload.noneAccepted
                                  || (code == CURLE_SEND_ERROR && trace.rcptSent > 0
                                      && trace.refusedRcpts.size() == trace.rcptSent);
@@ -254,7 +259,7 @@ bool trustBundle(CURL* curl, QByteArray* bundle, QString* error)
     }
     char* systemPath = nullptr;
     QByteArray systemPem;
-    if (curl_easy_getinfo(curl, CURLINFO_CAINFO, &systemPath) == CURLE_OK && systemPath)
+    if (lib().easy_getinfo(curl, CURLINFO_CAINFO, &systemPath) == CURLE_OK && systemPath)
         systemPem = readFile(QString::fromLocal8Bit(systemPath), &ok);
     *bundle = systemPem + "\n" + extraPem;
     return true;
@@ -266,18 +271,18 @@ SendResult attempt(const SmtpEndpoint& endpoint, const MailAccount& account, con
                    const QStringList& recipients, const SmtpLimits& limits, const char* mechanism,
                    Trace* trace, CURL* kept = nullptr, long* connects = nullptr, bool loggedInBefore = false)
 {
-    std::unique_ptr<CURL, CurlDeleter> own(kept ? nullptr : curl_easy_init());
-    std::unique_ptr<CURLU, CurlDeleter> url(curl_url());
+    std::unique_ptr<CURL, CurlDeleter> own(kept ? nullptr : lib().easy_init());
+    std::unique_ptr<CURLU, CurlDeleter> url(lib().url());
     if ((!kept && !own) || !url)
         return failure(QStringLiteral("Die Mail-Bibliothek konnte nicht gestartet werden."));
     if (kept)
-        curl_easy_reset(kept); // options only: the open connection stays in the handle
+        lib().easy_reset(kept); // options only: the open connection stays in the handle
     CURL* const handle = kept ? kept : own.get();
 
-    curl_url_set(url.get(), CURLUPART_SCHEME, endpoint.implicitTls ? "smtps" : "smtp", 0);
-    if (curl_url_set(url.get(), CURLUPART_HOST, endpoint.host.toUtf8().constData(), 0) != CURLUE_OK)
+    lib().url_set(url.get(), CURLUPART_SCHEME, endpoint.implicitTls ? "smtps" : "smtp", 0);
+    if (lib().url_set(url.get(), CURLUPART_HOST, endpoint.host.toUtf8().constData(), 0) != CURLUE_OK)
         return failure(QStringLiteral("Der Mail-Server \"%1\" ist kein gültiger Servername.").arg(endpoint.host));
-    curl_url_set(url.get(), CURLUPART_PORT, QByteArray::number(endpoint.port).constData(), 0);
+    lib().url_set(url.get(), CURLUPART_PORT, QByteArray::number(endpoint.port).constData(), 0);
 
     QByteArray bundle;
     QString bundleError;
@@ -286,9 +291,9 @@ SendResult attempt(const SmtpEndpoint& endpoint, const MailAccount& account, con
 
     curl_slist* list = nullptr;
     for (const QString& r : recipients) {
-        curl_slist* next = curl_slist_append(list, ('<' + r.toUtf8() + '>').constData());
+        curl_slist* next = lib().slist_append(list, ('<' + r.toUtf8() + '>').constData());
         if (!next) {
-            curl_slist_free_all(list);
+            lib().slist_free_all(list);
             return failure(QStringLiteral("Zu wenig Speicher für die Empfängerliste."));
         }
         list = next;
@@ -301,53 +306,53 @@ SendResult attempt(const SmtpEndpoint& endpoint, const MailAccount& account, con
     Upload upload{&message, 0, trace, !account.user.isEmpty(), false, recipients.size() > 1, false, loggedInBefore};
     char errorBuffer[CURL_ERROR_SIZE] = {};
     CURL* c = handle;
-    curl_easy_setopt(c, CURLOPT_CURLU, url.get());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
-    curl_easy_setopt(c, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib().easy_setopt(c, CURLOPT_CURLU, url.get());
+    lib().easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    lib().easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    lib().easy_setopt(c, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    lib().easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib().easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!bundle.isEmpty()) {
         curl_blob blob{bundle.data(), size_t(bundle.size()), CURL_BLOB_COPY};
-        curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
+        lib().easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
     }
 #ifdef Q_OS_WIN
-    curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA));
+    lib().easy_setopt(c, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA));
 #endif
     if (!account.user.isEmpty()) {
-        curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
-        curl_easy_setopt(c, CURLOPT_LOGIN_OPTIONS, mechanism);
+        lib().easy_setopt(c, CURLOPT_USERNAME, user.constData());
+        lib().easy_setopt(c, CURLOPT_PASSWORD, password.constData());
+        lib().easy_setopt(c, CURLOPT_LOGIN_OPTIONS, mechanism);
     }
-    curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.constData());
-    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
+    lib().easy_setopt(c, CURLOPT_MAIL_FROM, from.constData());
+    lib().easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
     // Go on past refused recipients (curl before 8.2 spells the option with three L); the refused ones
     // are read from the replies (onTrace), and onRead stops when no hidden recipient is left.
 #if LIBCURL_VERSION_NUM >= 0x080200
-    curl_easy_setopt(c, CURLOPT_MAIL_RCPT_ALLOWFAILS, 1L);
+    lib().easy_setopt(c, CURLOPT_MAIL_RCPT_ALLOWFAILS, 1L);
 #else
-    curl_easy_setopt(c, CURLOPT_MAIL_RCPT_ALLLOWFAILS, 1L);
+    lib().easy_setopt(c, CURLOPT_MAIL_RCPT_ALLLOWFAILS, 1L);
 #endif
-    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(c, CURLOPT_READFUNCTION, onRead);
-    curl_easy_setopt(c, CURLOPT_READDATA, &upload);
-    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(message.size()));
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
-    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, limits.responseSeconds);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, limits.totalSeconds);
+    lib().easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    lib().easy_setopt(c, CURLOPT_READFUNCTION, onRead);
+    lib().easy_setopt(c, CURLOPT_READDATA, &upload);
+    lib().easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(message.size()));
+    lib().easy_setopt(c, CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
+    lib().easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, limits.responseSeconds);
+    lib().easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    lib().easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
+    lib().easy_setopt(c, CURLOPT_TIMEOUT, limits.totalSeconds);
     if (!kept)
-        curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L); // QUIT and close right after the message
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L); // feeds onTrace only; nothing is printed or kept
-    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, onTrace);
-    curl_easy_setopt(c, CURLOPT_DEBUGDATA, trace);
+        lib().easy_setopt(c, CURLOPT_FORBID_REUSE, 1L); // QUIT and close right after the message
+    lib().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    lib().easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+    lib().easy_setopt(c, CURLOPT_VERBOSE, 1L); // feeds onTrace only; nothing is printed or kept
+    lib().easy_setopt(c, CURLOPT_DEBUGFUNCTION, onTrace);
+    lib().easy_setopt(c, CURLOPT_DEBUGDATA, trace);
 
-    const CURLcode code = curl_easy_perform(c);
+    const CURLcode code = lib().easy_perform(c);
     long made = 0;
-    if (connects && curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &made) == CURLE_OK)
+    if (connects && lib().easy_getinfo(c, CURLINFO_NUM_CONNECTS, &made) == CURLE_OK)
         *connects += made;
     if (code == CURLE_OK)
         return {Status::Sent, {}, refusedAddresses(*trace, recipients)};
@@ -411,8 +416,12 @@ std::optional<SendResult> prepare(const SmtpEndpoint& endpoint, const MailAccoun
     } catch (const Error& e) {
         return failure(e.text());
     }
+    QString missing;
+    const CurlApi* api = curlApi(&missing);
+    if (!api)
+        return failure(QStringLiteral("Die Mail-Bibliothek konnte nicht geladen werden (%1).").arg(missing));
     static std::once_flag init;
-    std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(init, [api] { api->global_init(CURL_GLOBAL_DEFAULT); });
     return std::nullopt;
 }
 
@@ -440,7 +449,7 @@ SendResult SmtpSession::send(const OutgoingMail& mail)
     if (std::optional<SendResult> refused = prepare(m_endpoint, m_account, mail, &recipients, &message))
         return *refused;
     if (!m_handle->curl)
-        m_handle->curl.reset(curl_easy_init());
+        m_handle->curl.reset(lib().easy_init());
     if (!m_handle->curl)
         return failure(QStringLiteral("Die Mail-Bibliothek konnte nicht gestartet werden."));
     Trace trace;

@@ -74,14 +74,9 @@ MapView::MapView(QWidget* parent)
     m_tileUrl = deployment.tileUrl;
     m_userAgent = QByteArrayLiteral("QENTA-Pruefungen/") + app::programVersion().toUtf8();
 
-    // Certificates are always checked; extra roots are added to the system's, never replace them.
-    m_ssl = QSslConfiguration::defaultConfiguration();
-    m_ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    if (!deployment.extraCaFile.isEmpty()) {
-        const QList<QSslCertificate> extra = QSslCertificate::fromPath(deployment.extraCaFile, QSsl::Pem);
-        if (!extra.isEmpty())
-            m_ssl.setCaCertificates(QSslConfiguration::systemCaCertificates() + extra);
-    }
+    // The TLS set-up (the backend and the system's roots) is made with the first tile request:
+    // a view that never fetches a tile, such as one on a page not yet opened, does not pay it.
+    m_extraCaFile = deployment.extraCaFile;
 
     m_cacheFolder = defaultCacheFolder();
     connect(m_network, &QNetworkAccessManager::finished, this, &MapView::finished);
@@ -229,6 +224,22 @@ void MapView::requestVisibleTiles()
         Q_EMIT loadingFinished();
 }
 
+const QSslConfiguration& MapView::sslConfiguration()
+{
+    if (!m_ssl) {
+        // Certificates are always checked; extra roots are added to the system's, never replace them.
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        if (!m_extraCaFile.isEmpty()) {
+            const QList<QSslCertificate> extra = QSslCertificate::fromPath(m_extraCaFile, QSsl::Pem);
+            if (!extra.isEmpty())
+                ssl.setCaCertificates(QSslConfiguration::systemCaCertificates() + extra);
+        }
+        m_ssl = ssl;
+    }
+    return *m_ssl;
+}
+
 void MapView::startRequests()
 {
     if (m_inFlight.isEmpty() && !m_queue.isEmpty() && (!m_diskCache || m_diskCacheFolder != m_cacheFolder)) {
@@ -242,7 +253,7 @@ void MapView::startRequests()
         const Request next = m_queue.takeFirst();
         QNetworkRequest request(QUrl(map::tileUrl(next.source, next.tile)));
         request.setHeader(QNetworkRequest::UserAgentHeader, m_userAgent);
-        request.setSslConfiguration(m_ssl);
+        request.setSslConfiguration(sslConfiguration());
         request.setTransferTimeout(30000);
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                              next.fromCacheOnly ? QNetworkRequest::AlwaysCache : QNetworkRequest::PreferNetwork);

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class QNetworkAccessManager;
 class QNetworkDiskCache;
 class QNetworkReply;
@@ -108,6 +110,7 @@ private:
     void scheduleTiles();
     void requestVisibleTiles();
     void startRequests();
+    const QSslConfiguration& sslConfiguration();
     void finished(QNetworkReply* reply);
     void store(const Request& request, QNetworkReply* reply);
     void drawTiles(QPainter& painter) const;
@@ -120,7 +123,8 @@ private:
     QNetworkDiskCache* m_diskCache = nullptr; // made with the first request, so idle views touch no disk
     QString m_diskCacheFolder;
     QString m_cacheFolder;
-    QSslConfiguration m_ssl;
+    std::optional<QSslConfiguration> m_ssl; // made by sslConfiguration() when first needed
+    QString m_extraCaFile;
     QString m_tileUrl;
     QByteArray m_userAgent;
 

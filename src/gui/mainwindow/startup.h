@@ -7,8 +7,8 @@ class TForm1;
 
 namespace qenta::ui {
 
-// The six windows in their order: the main window (which opens the database while it is created),
-// then the settings, judges, registration offices, dogs and info windows, owned by it.
+// The main window, which opens the database while it is created. The settings, judges,
+// registration offices, dogs and info windows are owned by it and made when first used.
 std::unique_ptr<TForm1> createProgramWindows();
 
 // What the process sets on the application before the first window: names and nothing that would

@@ -85,7 +85,7 @@ void TakeOverController::takeOver(const Source& source, MasterTable table, Datas
     selection.state = 1;
     // Idle again after every take-over, chosen or not, failed or not.
     const auto idle = qScopeGuard([&selection] { selection.state = 0; });
-    source.window->exec();
+    source.window()->exec();
     if (selection.state != 2)
         return;
 

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QWidget;
 
 namespace Ui {
@@ -25,7 +27,7 @@ class TakeOverController final : public QObject
 public:
     struct Source
     {
-        MasterDataWindow* window;
+        std::function<MasterDataWindow*()> window; // made on first use
         MasterSelection* selection;
     };
 

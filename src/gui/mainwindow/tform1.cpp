@@ -39,6 +39,18 @@ const auto examListSql = QStringLiteral(
     "Select * from PRUEFUNGEN order by "
     "DATE(substr(datum,7,4)||'-'||substr(datum,4,2)||'-'||substr(datum,1,2)) desc");
 
+template <class Window>
+qenta::ui::MasterDataWindow* madeOnFirstUse(QPointer<qenta::ui::MasterDataWindow>& window, bool allowed,
+                                            qenta::ui::MasterSelection* selection, QWidget* owner)
+{
+    if (!window && allowed) {
+        auto* made = new Window(owner);
+        made->setSelection(selection);
+        window = made;
+    }
+    return window;
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -144,20 +156,60 @@ QLabel* TForm1::statusPanel(int index) const
 
 void TForm1::createOtherWindows()
 {
-    m_settingsWindow = new qenta::ui::TFormEinstellungen(this);
-    auto* judges = new TFormRichter(this);
-    auto* offices = new TFormMeldestellen(this);
-    auto* dogs = new TFormHunde(this);
-    judges->setSelection(&m_judgeSelection);
-    offices->setSelection(&m_officeSelection);
-    dogs->setSelection(&m_dogSelection);
-    m_judgesWindow = judges;
-    m_officesWindow = offices;
-    m_dogsWindow = dogs;
-    m_infoWindow = new qenta::ui::TForm2(this);
-    m_lifecycle->setSettingsWindow(m_settingsWindow);
-    m_takeOver = new qenta::ui::TakeOverController(m_ui.get(), m_zquery1, m_zquery3, {judges, &m_judgeSelection},
-                                                   {offices, &m_officeSelection}, {dogs, &m_dogSelection}, this);
+    if (m_otherWindows)
+        return;
+    m_otherWindows = true;
+    m_lifecycle->setSettingsWindow([this] { return settingsWindow(); });
+    m_takeOver = new qenta::ui::TakeOverController(m_ui.get(), m_zquery1, m_zquery3,
+                                                   {[this] { return judges(); }, &m_judgeSelection},
+                                                   {[this] { return offices(); }, &m_officeSelection},
+                                                   {[this] { return dogs(); }, &m_dogSelection}, this);
+}
+
+QDialog* TForm1::settingsWindow()
+{
+    if (!m_settingsWindow && m_otherWindows) {
+        m_settingsWindow = new qenta::ui::TFormEinstellungen(this);
+        m_lifecycle->settingsWindowMade(m_settingsWindow);
+    }
+    return m_settingsWindow;
+}
+
+QDialog* TForm1::judgesWindow()
+{
+    return judges();
+}
+
+QDialog* TForm1::officesWindow()
+{
+    return offices();
+}
+
+QDialog* TForm1::dogsWindow()
+{
+    return dogs();
+}
+
+qenta::ui::MasterDataWindow* TForm1::judges()
+{
+    return madeOnFirstUse<TFormRichter>(m_judgesWindow, m_otherWindows, &m_judgeSelection, this);
+}
+
+qenta::ui::MasterDataWindow* TForm1::offices()
+{
+    return madeOnFirstUse<TFormMeldestellen>(m_officesWindow, m_otherWindows, &m_officeSelection, this);
+}
+
+qenta::ui::MasterDataWindow* TForm1::dogs()
+{
+    return madeOnFirstUse<TFormHunde>(m_dogsWindow, m_otherWindows, &m_dogSelection, this);
+}
+
+QDialog* TForm1::infoWindow()
+{
+    if (!m_infoWindow && m_otherWindows)
+        m_infoWindow = new qenta::ui::TForm2(this);
+    return m_infoWindow;
 }
 
 void TForm1::FormCreate()
@@ -189,20 +241,20 @@ void TForm1::MenuItem2Click()
 
 void TForm1::MenuItem7Click()
 {
-    if (m_judgesWindow)
-        m_judgesWindow->exec();
+    if (QDialog* window = judgesWindow())
+        window->exec();
 }
 
 void TForm1::MenuItem8Click()
 {
-    if (m_dogsWindow)
-        m_dogsWindow->exec();
+    if (QDialog* window = dogsWindow())
+        window->exec();
 }
 
 void TForm1::MenuItem9Click()
 {
-    if (m_officesWindow)
-        m_officesWindow->exec();
+    if (QDialog* window = officesWindow())
+        window->exec();
 }
 
 void TForm1::MenuItem4Click()
@@ -212,7 +264,7 @@ void TForm1::MenuItem4Click()
 
 void TForm1::MenuItem5Click()
 {
-    if (auto* info = qobject_cast<qenta::ui::TForm2*>(m_infoWindow.data()))
+    if (auto* info = qobject_cast<qenta::ui::TForm2*>(infoWindow()))
         qenta::ui::showInfoWindow(*info);
 }
 

@@ -24,6 +24,7 @@ class ExamController;
 class MailPagesController;
 class ConfirmMailController;
 class MapController;
+class MasterDataWindow;
 class TakeOverController;
 class WindowLifecycle;
 class WindowStateController;
@@ -70,13 +71,14 @@ public:
 
     QLabel* statusPanel(int index) const;
 
-    // The other five windows, created after this one in their fixed order and owned by it.
+    // The other five windows, owned by this one: from this call on each is made when it is first
+    // used, through its accessor, which every caller goes through (before it they are null).
     void createOtherWindows();
-    QDialog* settingsWindow() const { return m_settingsWindow; }
-    QDialog* judgesWindow() const { return m_judgesWindow; }
-    QDialog* officesWindow() const { return m_officesWindow; }
-    QDialog* dogsWindow() const { return m_dogsWindow; }
-    QDialog* infoWindow() const { return m_infoWindow; }
+    QDialog* settingsWindow();
+    QDialog* judgesWindow();
+    QDialog* officesWindow();
+    QDialog* dogsWindow();
+    QDialog* infoWindow();
 
     void FormCreate();
     void FormShow();
@@ -95,6 +97,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The master data windows on first use, each sharing its selection with this window.
+    qenta::ui::MasterDataWindow* judges();
+    qenta::ui::MasterDataWindow* offices();
+    qenta::ui::MasterDataWindow* dogs();
+
     std::unique_ptr<Ui::TForm1> m_ui;
     qenta::ui::Dataset* m_zquery1 = nullptr;
     qenta::ui::Dataset* m_zquery2 = nullptr;
@@ -113,10 +120,11 @@ private:
     qenta::ui::ExchangeController* m_exchange = nullptr;
     QLabel* m_panel0 = nullptr;
     QLabel* m_panel1 = nullptr;
+    bool m_otherWindows = false;
     QPointer<QDialog> m_settingsWindow;
-    QPointer<QDialog> m_judgesWindow;
-    QPointer<QDialog> m_officesWindow;
-    QPointer<QDialog> m_dogsWindow;
+    QPointer<qenta::ui::MasterDataWindow> m_judgesWindow;
+    QPointer<qenta::ui::MasterDataWindow> m_officesWindow;
+    QPointer<qenta::ui::MasterDataWindow> m_dogsWindow;
     QPointer<QDialog> m_infoWindow;
     qenta::ui::MasterSelection m_judgeSelection;
     qenta::ui::MasterSelection m_dogSelection;

@@ -133,13 +133,27 @@ QString WindowLifecycle::dataState() const
 
 void WindowLifecycle::showSettingsWindow()
 {
-    if (m_settingsWindow)
-        m_settingsWindow->exec();
+    if (QDialog* window = m_makeSettingsWindow ? m_makeSettingsWindow() : nullptr)
+        window->exec();
+}
+
+void WindowLifecycle::settingsWindowMade(QDialog* settingsWindow)
+{
+    m_settingsWindow = settingsWindow;
+    showPathInSettingsWindow();
 }
 
 void WindowLifecycle::setPathPanel()
 {
     m_panel0->setText(QStringLiteral("Datenbank: ") + m_path);
+}
+
+void WindowLifecycle::showPathInSettingsWindow()
+{
+    if (!m_settingsWindow || !m_shownPath)
+        return;
+    if (auto* edit = m_settingsWindow->findChild<QLineEdit*>(QStringLiteral("Edit1")))
+        edit->setText(*m_shownPath);
 }
 
 void WindowLifecycle::FormShow()
@@ -179,10 +193,8 @@ void WindowLifecycle::FormShow()
             m_exams->open();
         }
         setPathPanel();
-        if (m_settingsWindow) {
-            if (auto* edit = m_settingsWindow->findChild<QLineEdit*>(QStringLiteral("Edit1")))
-                edit->setText(m_path);
-        }
+        m_shownPath = m_path;
+        showPathInSettingsWindow();
     });
     m_startError.clear();
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QDialog;
 class QLabel;
@@ -30,7 +31,11 @@ public:
     WindowLifecycle(Ui::TForm1* ui, const QList<Dataset*>& queries, Dataset* exams, Dataset* entries,
                     QLabel* panel0, QLabel* panel1, QWidget* window);
 
-    void setSettingsWindow(QDialog* settingsWindow) { m_settingsWindow = settingsWindow; }
+    // The settings window, made by window() when it is first needed.
+    void setSettingsWindow(std::function<QDialog*()> window) { m_makeSettingsWindow = std::move(window); }
+    // A settings window just made shows the path of the open database, as one made earlier does
+    // once the main window has been shown.
+    void settingsWindowMade(QDialog* settingsWindow);
     // Runs in checkdatenbank before the database is created or upgraded, with its path (the daily
     // backup). It must not throw.
     void setBeforeCheck(std::function<void(const QString&)> step) { m_beforeCheck = std::move(step); }
@@ -63,6 +68,7 @@ public:
 private:
     void showSettingsWindow();
     void setPathPanel();
+    void showPathInSettingsWindow();
     void updateListEnabled();
     void openOnPath();
     // Opens the main connection on m_path and offers edits only when the file can be written.
@@ -81,7 +87,9 @@ private:
     QLabel* m_panel0;
     QLabel* m_panel1;
     QWidget* m_window;
-    QPointer<QDialog> m_settingsWindow;
+    std::function<QDialog*()> m_makeSettingsWindow;
+    QPointer<QDialog> m_settingsWindow; // once made
+    std::optional<QString> m_shownPath; // the path FormShow put into the settings window
     QString m_dbVersion;
     QString m_path;
     QString m_startError;

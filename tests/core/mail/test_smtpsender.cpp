@@ -6,6 +6,7 @@
 #include "mail/smtpsender.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -71,6 +72,26 @@ private slots:
         qputenv("QENTA_EXTRA_CA", (SmtpPeer::caDir() + QStringLiteral("ca.pem")).toUtf8());
         app::reloadDeployment();
         QVERIFY(m_files.isValid());
+    }
+
+    // On Linux the mail library is not part of the start: it is loaded with the first mail. This
+    // case runs before any other that sends.
+    void libraryLoadedWithTheFirstMail()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("the program is linked against libcurl here");
+#else
+        const auto curlMapped = [] {
+            QFile maps(QStringLiteral("/proc/self/maps"));
+            return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libcurl");
+        };
+        QVERIFY(!curlMapped());
+        SmtpPeer peer;
+        QVERIFY(peer.start({}));
+        const SendResult r = sendMailTo(endpoint(peer.port(), true), account(), {{}, QStringLiteral("x"), {}, {}, false});
+        QVERIFY2(r.ok(), qPrintable(r.errorText));
+        QVERIFY(curlMapped());
+#endif
     }
 
     void endpointFromPortText_data()

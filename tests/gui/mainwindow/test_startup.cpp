@@ -5,9 +5,12 @@
 #include "store/schema.h"
 #include "testfiles.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
+#include <QDialog>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 
@@ -79,6 +82,40 @@ private slots:
         QCOMPARE(w->settingsWindow()->findChild<QLineEdit*>(u"Edit1"_s)->text(), db);
         QCOMPARE(w->judgeSelection() + w->dogSelection() + w->officeSelection(), 0);
         QVERIFY(!w->findChild<QAction*>(u"MenuItem11"_s)->isVisible());
+        QVERIFY(fixture::Prompts::log().isEmpty());
+    }
+
+    // The settings, master data and info windows are made when they are first used, not at
+    // start; the one made is used from then on, with what it shows.
+    void otherWindowsMadeOnFirstUse()
+    {
+        Env env;
+        const QString db = env.workPath(u"verein.db"_s);
+        qenta::store::createDatabaseIfMissing(db);
+        fixture::exec(db, u"insert into RICHTER (name, vorname) values ('Berg', 'Anna')"_s);
+        env.writeSettings(db);
+        auto w = fixture::start();
+        QVERIFY(w->findChildren<QDialog*>().isEmpty());
+
+        QPointer<QDialog> judges;
+        int rows = -1;
+        const auto answer = [&](QDialog* d) {
+            judges = d;
+            rows = d->findChild<QTableView*>(u"DBGrid1"_s)->model()->rowCount();
+            d->reject();
+        };
+        auto seen = fixture::answerModal(env.timers.get(), "TFormRichter", answer);
+        fixture::trigger(w.get(), "MenuItem7");
+        QVERIFY(*seen);
+        QCOMPARE(rows, 1);
+        QCOMPARE(w->findChildren<QDialog*>(), QList<QDialog*>{judges.data()});
+
+        QPointer<QDialog> again;
+        seen = fixture::answerModal(env.timers.get(), "TFormRichter", [&](QDialog* d) { again = d; d->reject(); });
+        fixture::trigger(w.get(), "MenuItem7");
+        QVERIFY(*seen);
+        QCOMPARE(again.data(), judges.data());
+        QCOMPARE(w->judgesWindow(), judges.data());
         QVERIFY(fixture::Prompts::log().isEmpty());
     }
 
