@@ -194,6 +194,10 @@ void MapView::scheduleTiles()
 
 void MapView::requestVisibleTiles()
 {
+    // A map not painted yet asks once it is: the window appears without waiting for the setting
+    // up of the connection and the tile cache. Until then the tiles count as being loaded.
+    if (isVisible() && !m_painted)
+        return;
     m_scheduled = false;
     // Only what the current view needs waits in the queue; requests already sent run on.
     m_queue.clear();
@@ -324,6 +328,11 @@ QString MapView::unavailableHint() const
 
 void MapView::paintEvent(QPaintEvent*)
 {
+    if (!m_painted) {
+        m_painted = true;
+        if (m_scheduled)
+            QTimer::singleShot(0, this, &MapView::requestVisibleTiles);
+    }
     QPainter painter(this);
     painter.fillRect(rect(), kBackground);
     drawTiles(painter);

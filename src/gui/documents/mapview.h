@@ -139,6 +139,7 @@ private:
     QHash<quint64, QDateTime> m_failed; // not asked again until a while has passed
 
     bool m_scheduled = false;
+    bool m_painted = false; // tiles are asked for from the first paint on
     bool m_takingPicture = false;
     bool m_dragging = false;
     QPoint m_dragLast;

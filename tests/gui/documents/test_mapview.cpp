@@ -293,6 +293,27 @@ private Q_SLOTS:
         QCOMPARE(server.requests(), 6);
     }
 
+    // The tiles are asked for from the map's first paint on: a window shows at once, without
+    // waiting for the connection and the cache to be set up.
+    void fetchesOnceFirstPainted()
+    {
+        TileServer server;
+        QVERIFY(server.running());
+        MapView view;
+        view.setUpdatesEnabled(false); // shown, but not painted yet
+        view.setCacheDirectory(m_cache->path());
+        view.setTileUrl(server.tileUrl());
+        view.resize(kViewSize);
+        showExamPlace(view);
+        view.show();
+        QTest::qWait(200);
+        QVERIFY(view.isLoading());
+        QCOMPARE(server.requests(), 0);
+        view.setUpdatesEnabled(true);
+        QVERIFY(waitLoaded(view));
+        QCOMPARE(server.requests(), 6);
+    }
+
     void secondViewComesFromTheCache()
     {
         TileServer server;
