@@ -4,54 +4,86 @@
 #include "common/prompts.h"
 
 #include <QHBoxLayout>
-#include <QHash>
+#include <QGuiApplication>
 #include <QIcon>
-#include <QPointer>
-#include <QStyle>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPalette>
 #include <QToolButton>
+
+#include <algorithm>
+#include <array>
 
 using qenta::ui::Dataset;
 
 namespace {
 
+enum class Arrow { None, First, Prior, Next, Last };
+
 struct ButtonSpec
 {
     const char* objectName;
-    const char* glyph; // text when there is no standard icon
-    QStyle::StandardPixmap icon;
+    const char* glyph; // text of the buttons without an arrow
+    Arrow arrow;
     const char* toolTip;
 };
 
-constexpr auto noIcon = QStyle::SP_CustomBase;
-
 const std::array<ButtonSpec, 10> specs{{
-    {"nbFirst", "", QStyle::SP_MediaSkipBackward, "Erster Datensatz"},
-    {"nbPrior", "", QStyle::SP_ArrowLeft, "Vorheriger Datensatz"},
-    {"nbNext", "", QStyle::SP_ArrowRight, "Nächster Datensatz"},
-    {"nbLast", "", QStyle::SP_MediaSkipForward, "Letzter Datensatz"},
-    {"nbInsert", "+", noIcon, "Datensatz einfügen"},
-    {"nbDelete", "\u2212", noIcon, "Datensatz löschen"},
-    {"nbEdit", "\u270E", noIcon, "Datensatz bearbeiten"},
-    {"nbPost", "\u2714", noIcon, "Änderungen speichern"},
-    {"nbCancel", "\u2718", noIcon, "Änderungen verwerfen"},
-    {"nbRefresh", "\u21BB", noIcon, "Daten aktualisieren"},
+    {"nbFirst", "", Arrow::First, "Erster Datensatz"},
+    {"nbPrior", "", Arrow::Prior, "Vorheriger Datensatz"},
+    {"nbNext", "", Arrow::Next, "Nächster Datensatz"},
+    {"nbLast", "", Arrow::Last, "Letzter Datensatz"},
+    {"nbInsert", "+", Arrow::None, "Datensatz einfügen"},
+    {"nbDelete", "\u2212", Arrow::None, "Datensatz löschen"},
+    {"nbEdit", "\u270E", Arrow::None, "Datensatz bearbeiten"},
+    {"nbPost", "\u2714", Arrow::None, "Änderungen speichern"},
+    {"nbCancel", "\u2718", Arrow::None, "Änderungen verwerfen"},
+    {"nbRefresh", "\u21BB", Arrow::None, "Daten aktualisieren"},
 }};
 
-// The style's icons, loaded once per run: every window has a navigator, and loading the icon
-// files again for each one is a noticeable part of the start.
-QIcon standardIcon(QStyle* style, QStyle::StandardPixmap which)
+// The arrows of the move buttons, drawn in the button text colour at whatever size and pixel
+// ratio the button asks for. Reading the style's icon files instead (several sizes of each) was a
+// noticeable part of the program's start.
+class ArrowIcon final : public QIconEngine
 {
-    static QPointer<QStyle> loadedFor;
-    static QHash<int, QIcon> icons;
-    if (loadedFor != style) {
-        icons.clear();
-        loadedFor = style;
+public:
+    explicit ArrowIcon(Arrow arrow) : m_arrow(arrow) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
+    {
+        const QPalette::ColorGroup group = mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active;
+        const qreal side = std::min(rect.width(), rect.height()) * 0.6;
+        const QRectF box(rect.center().x() + 0.5 - side / 2, rect.center().y() + 0.5 - side / 2, side, side);
+        const bool left = m_arrow == Arrow::First || m_arrow == Arrow::Prior;
+        const bool bar = m_arrow == Arrow::First || m_arrow == Arrow::Last;
+        const qreal barWidth = bar ? std::max(1.0, side / 6) : 0;
+        const qreal tipX = left ? box.left() + (bar ? 2 * barWidth : 0) : box.right() - (bar ? 2 * barWidth : 0);
+        const qreal baseX = left ? box.right() : box.left();
+        const QPointF triangle[] = {{tipX, box.center().y()}, {baseX, box.top()}, {baseX, box.bottom()}};
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QGuiApplication::palette().color(group, QPalette::ButtonText));
+        painter->drawPolygon(triangle, 3);
+        if (bar)
+            painter->drawRect(QRectF(left ? box.left() : box.right() - barWidth, box.top(), barWidth, box.height()));
+        painter->restore();
     }
-    auto it = icons.find(int(which));
-    if (it == icons.end())
-        it = icons.insert(int(which), style->standardIcon(which));
-    return *it;
-}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
+
+    QIconEngine* clone() const override { return new ArrowIcon(m_arrow); }
+
+private:
+    Arrow m_arrow;
+};
 
 } // namespace
 
@@ -64,8 +96,8 @@ DbNavigator::DbNavigator(QWidget* parent) : QWidget(parent)
         auto* b = new QToolButton(this);
         b->setObjectName(QString::fromLatin1(specs[i].objectName));
         b->setToolTip(QString::fromUtf8(specs[i].toolTip));
-        if (specs[i].icon != noIcon)
-            b->setIcon(standardIcon(style(), specs[i].icon));
+        if (specs[i].arrow != Arrow::None)
+            b->setIcon(QIcon(new ArrowIcon(specs[i].arrow)));
         else
             b->setText(QString::fromUtf8(specs[i].glyph));
         b->setFocusPolicy(Qt::NoFocus);
