@@ -5,6 +5,9 @@
 //
 //   bench_scale <exams> [--dogs N] [--runs N]    exams: e.g. 200, 2000, 20000
 //   bench_scale --clean                          removes the cached databases
+//   bench_scale --prepare <folder/> <database>   a program folder on that database, for starting
+//                                                and profiling the program by hand:
+//                                                bench_scale --child <folder/>
 //
 // Every exam has 20 entries and a map picture of about 30 KB; 500 judges, 200 registration
 // offices, and 5,000 dogs (50,000 from 20,000 exams on) unless --dogs says otherwise. Generated
@@ -375,6 +378,10 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     qenta::app::reloadDeployment();
     const QStringList args = app.arguments();
+    if (args.size() >= 4 && args[1] == QLatin1String("--prepare")) {
+        prepareProgramFolder(args[2], args[3]);
+        return 0;
+    }
     if (args.size() >= 3 && args[1] == QLatin1String("--child"))
         return runProgramChild(app, args[2]);
     if (args.size() >= 2 && args[1] == QLatin1String("--clean")) {
