@@ -12,7 +12,7 @@
 #include "store/database.h"
 #include "store/settings.h"
 
-#include "ui_tform1.h"
+#include "mainwindow/tform1ui.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

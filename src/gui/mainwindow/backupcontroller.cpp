@@ -10,7 +10,7 @@
 #include "store/settings.h"
 #include "windowlifecycle.h"
 
-#include "ui_tform1.h"
+#include "tform1ui.h"
 
 #include <QAction>
 #include <QDialog>

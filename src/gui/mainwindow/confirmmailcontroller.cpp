@@ -1,6 +1,8 @@
 #include "confirmmailcontroller.h"
 
-#include "ui_tform1.h"
+#include "tform1ui.h"
+
+#include "pagebuilder.h"
 
 #include "app/appcontext.h"
 #include "app/clock.h"
@@ -41,12 +43,24 @@ const QStringList entryColumns{u"Nr."_s, u"Hund"_s, u"ZB-Nr."_s, u"Eigentümer"_
 
 } // namespace
 
-ConfirmMailController::ConfirmMailController(Ui::TForm1* ui, Dataset* exams, Dataset* entries, QWidget* window)
+ConfirmMailController::ConfirmMailController(Ui::TForm1* ui, PageBuilder* pages, Dataset* exams, Dataset* entries,
+                                             QWidget* window)
     : QObject(window)
     , m_ui(ui)
+    , m_pages(pages)
     , m_exams(exams)
     , m_entries(entries)
     , m_window(window)
+{
+    connect(m_entries, &Dataset::reset, this, &ConfirmMailController::refresh);
+    connect(m_entries, &Dataset::rowInserted, this, &ConfirmMailController::refillEntries);
+    connect(m_entries, &Dataset::rowRemoved, this, &ConfirmMailController::refillEntries);
+    connect(m_entries, &Dataset::rowChanged, this, &ConfirmMailController::refillEntries);
+    connect(m_ui->PageControl1, &QTabWidget::currentChanged, this, &ConfirmMailController::refresh);
+    m_pages->whenBuilt(m_ui->TabSheet16, [this] { wirePage(); });
+}
+
+void ConfirmMailController::wirePage()
 {
     const auto run = [this](void (ConfirmMailController::*handler)()) {
         return guardedSlot(m_window, this, handler);
@@ -70,12 +84,7 @@ ConfirmMailController::ConfirmMailController(Ui::TForm1* ui, Dataset* exams, Dat
     if (m_ui->ConfirmKind->currentIndex() < 0)
         m_ui->ConfirmKind->setCurrentIndex(0);
 
-    connect(m_entries, &Dataset::reset, this, &ConfirmMailController::refresh);
-    connect(m_entries, &Dataset::rowInserted, this, &ConfirmMailController::refillEntries);
-    connect(m_entries, &Dataset::rowRemoved, this, &ConfirmMailController::refillEntries);
-    connect(m_entries, &Dataset::rowChanged, this, &ConfirmMailController::refillEntries);
     connect(m_ui->PageControl5, &QTabWidget::currentChanged, this, &ConfirmMailController::refresh);
-    connect(m_ui->PageControl1, &QTabWidget::currentChanged, this, &ConfirmMailController::refresh);
     refresh();
 }
 
@@ -194,7 +203,8 @@ void ConfirmMailController::kindChange()
 
 void ConfirmMailController::refresh()
 {
-    if (m_running)
+    // Nothing to show or keep before the page is built; building it loads the text.
+    if (m_running || !m_pages->isBuilt(m_ui->TabSheet16))
         return;
     if (examId() != m_loadedExam || kind() != m_loadedKind) {
         storeText();
@@ -205,7 +215,7 @@ void ConfirmMailController::refresh()
 
 void ConfirmMailController::refillEntries()
 {
-    if (m_running)
+    if (m_running || !m_pages->isBuilt(m_ui->TabSheet16))
         return;
     const QList<mail::ConfirmEntry> list = entries();
     const QHash<qint64, store::SentDates> dates = hasExam() ? store::confirmSentDates(mainDb(), examId())

@@ -14,6 +14,7 @@ class TForm1;
 namespace qenta::ui {
 
 class Dataset;
+class PageBuilder;
 
 // The page "Meldebestätigung" of the tab "Mailversand": one mail per entry of the current exam,
 // the confirmation of the entry or the reminder of an open fee, with the text of each kind kept
@@ -24,7 +25,7 @@ class ConfirmMailController final : public QObject
     Q_OBJECT
 public:
     // exams: ZQuery1; entries: ZQuery3 (the entries of the current exam).
-    ConfirmMailController(Ui::TForm1* ui, Dataset* exams, Dataset* entries, QWidget* window);
+    ConfirmMailController(Ui::TForm1* ui, PageBuilder* pages, Dataset* exams, Dataset* entries, QWidget* window);
 
     static QString allEntriesKey() { return QStringLiteral("-1"); }
 
@@ -38,6 +39,8 @@ public:
     void refresh();
 
 private:
+    // Connects and fills the controls of the confirmation page once it is built.
+    void wirePage();
     bool hasExam() const;
     qint64 examId() const;
     mail::ConfirmKind kind() const;
@@ -52,6 +55,7 @@ private:
     void insertPlaceholder();
 
     Ui::TForm1* m_ui;
+    PageBuilder* m_pages;
     Dataset* m_exams;
     Dataset* m_entries;
     QWidget* m_window;

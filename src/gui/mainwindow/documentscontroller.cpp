@@ -1,6 +1,6 @@
 #include "documentscontroller.h"
 
-#include "ui_tform1.h"
+#include "tform1ui.h"
 
 #include "app/appcontext.h"
 #include "common/guarded.h"

@@ -1,11 +1,12 @@
 #include "entriescontroller.h"
 
-#include "ui_tform1.h"
+#include "tform1ui.h"
 
 #include "app/error.h"
 #include "common/guarded.h"
 #include "data/dataset.h"
 #include "exam/examrules.h"
+#include "pagebuilder.h"
 #include "windowstatecontroller.h"
 
 #include <QFocusEvent>
@@ -18,10 +19,11 @@ using namespace Qt::StringLiterals;
 
 namespace qenta::ui {
 
-EntriesController::EntriesController(Ui::TForm1* ui, Dataset* exams, Dataset* entries, WindowStateController* state,
-                                     QWidget* window)
+EntriesController::EntriesController(Ui::TForm1* ui, PageBuilder* pages, Dataset* exams, Dataset* entries,
+                                     WindowStateController* state, QWidget* window)
     : QObject(window)
     , m_ui(ui)
+    , m_pages(pages)
     , m_exams(exams)
     , m_entries(entries)
     , m_state(state)
@@ -40,6 +42,11 @@ EntriesController::EntriesController(Ui::TForm1* ui, Dataset* exams, Dataset* en
     connect(m_entries, &Dataset::rowRemoved, this, &EntriesController::showDetailPages);
     connect(m_entries, &Dataset::rowInserted, this, &EntriesController::showDetailPages);
 
+    m_pages->whenBuilt(m_ui->TabSheet9, [this] { wirePage(); });
+}
+
+void EntriesController::wirePage()
+{
     connect(m_ui->DBCheckBox1, &QCheckBox::toggled, this, &EntriesController::dbCheckBox1Change);
 
     // Order numbers are whole numbers: the box takes digits only, and a typed number counts when
@@ -152,7 +159,7 @@ bool EntriesController::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_ui->TabSheet13 && event->type() == QEvent::Show) {
         tabSheet13Show();
-    } else if (event->type() == QEvent::FocusOut && watched == m_ui->DBComboBox3->lineEdit()) {
+    } else if (event->type() == QEvent::FocusOut && m_ui->DBComboBox3 && watched == m_ui->DBComboBox3->lineEdit()) {
         // Leaving the box confirms a typed number; switching to another window, or the box's own
         // list opening, does not.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -164,6 +171,8 @@ bool EntriesController::eventFilter(QObject* watched, QEvent* event)
 
 void EntriesController::showDetailPages()
 {
+    if (!m_pages->isBuilt(m_ui->TabSheet9))
+        return;
     const bool hasEntry = m_entries->isActive() && !m_entries->isEmpty();
     if (m_ui->PageControl3->isHidden() == hasEntry)
         m_ui->PageControl3->setVisible(hasEntry);

@@ -12,6 +12,7 @@ class TForm1;
 namespace qenta::ui {
 
 class Dataset;
+class PageBuilder;
 class WindowStateController;
 
 // The page "Meldungen / Ergebnis": the entries of the current exam, their events, the order
@@ -20,8 +21,8 @@ class EntriesController final : public QObject
 {
     Q_OBJECT
 public:
-    EntriesController(Ui::TForm1* ui, Dataset* exams, Dataset* entries, WindowStateController* state,
-                      QWidget* window);
+    EntriesController(Ui::TForm1* ui, PageBuilder* pages, Dataset* exams, Dataset* entries,
+                      WindowStateController* state, QWidget* window);
 
     // The current exam's id changed (DBEdit81Change): reload the entries for it, then updateItems.
     // Unsaved changes of the current entry are stored first, still for the exam they belong to.
@@ -49,9 +50,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Connects the controls of the entries page once it is built.
+    void wirePage();
     void showDetailPages();
 
     Ui::TForm1* m_ui;
+    PageBuilder* m_pages;
     Dataset* m_exams;
     Dataset* m_entries;
     WindowStateController* m_state;

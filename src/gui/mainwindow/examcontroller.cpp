@@ -5,9 +5,10 @@
 #include "data/dataset.h"
 #include "entriescontroller.h"
 #include "exam/examrules.h"
+#include "pagebuilder.h"
 #include "windowstatecontroller.h"
 
-#include "ui_tform1.h"
+#include "tform1ui.h"
 
 #include <QApplication>
 #include <QSqlDatabase>
@@ -34,11 +35,12 @@ void copyCurrentRecord(Dataset* dataset)
     dataset->post();
 }
 
-ExamController::ExamController(Ui::TForm1* ui, Dataset* exams, Dataset* single, Dataset* entries,
+ExamController::ExamController(Ui::TForm1* ui, PageBuilder* pages, Dataset* exams, Dataset* single, Dataset* entries,
                                WindowStateController* state, EntriesController* entriesController,
                                QWidget* window)
     : QObject(window)
     , m_ui(ui)
+    , m_pages(pages)
     , m_exams(exams)
     , m_single(single)
     , m_entries(entries)
@@ -64,6 +66,7 @@ ExamController::ExamController(Ui::TForm1* ui, Dataset* exams, Dataset* single, 
     connect(m_ui->DBComboBox1, &QComboBox::activated, this, run(&ExamController::DBComboBox1Change));
     connect(m_ui->Button26, &QPushButton::clicked, this, run(&ExamController::Button26Click));
     connect(qApp, &QApplication::focusChanged, this, &ExamController::onFocusChanged);
+    m_pages->whenBuilt(m_ui->TabSheet16, [this] { clearMailChoices(); });
 }
 
 void ExamController::ZQuery1AfterPost()
@@ -74,6 +77,13 @@ void ExamController::ZQuery1AfterPost()
 void ExamController::ZQuery1AfterScroll()
 {
     m_state->checkliste();
+    clearMailChoices();
+}
+
+void ExamController::clearMailChoices()
+{
+    if (!m_pages->isBuilt(m_ui->TabSheet16))
+        return;
     m_ui->Button17->setEnabled(false);
     for (QComboBox* box : {m_ui->DBLookupComboBox1, m_ui->ComboBox1}) {
         box->setCurrentIndex(-1);
@@ -181,7 +191,7 @@ QWidget* ExamController::examArea(QWidget* w) const
         if (page->isAncestorOf(w))
             return page;
     // On the result page only the exam's own fields (the day's figures) belong to the exam.
-    if (m_ui->TabSheet13->isAncestorOf(w) && w->property("dbSource").toString() == QLatin1String("ZQuery1"))
+    if (m_ui->TabSheet13 && m_ui->TabSheet13->isAncestorOf(w) && w->property("dbSource").toString() == QLatin1String("ZQuery1"))
         return m_ui->TabSheet13;
     return nullptr;
 }

@@ -13,6 +13,7 @@ namespace qenta::ui {
 
 class Dataset;
 class EntriesController;
+class PageBuilder;
 class WindowStateController;
 
 // Inserts and stores a copy of the current record of dataset: every column but `id` is taken
@@ -26,7 +27,7 @@ class ExamController final : public QObject
     Q_OBJECT
 public:
     // exams: ZQuery1; single: ZQuery2 (one-off statements); entries: ZQuery3.
-    ExamController(Ui::TForm1* ui, Dataset* exams, Dataset* single, Dataset* entries,
+    ExamController(Ui::TForm1* ui, PageBuilder* pages, Dataset* exams, Dataset* single, Dataset* entries,
                    WindowStateController* state, EntriesController* entriesController, QWidget* window);
 
     // Handlers, public so the window and the tests can name them.
@@ -45,12 +46,15 @@ public:
 
 private:
     void onFocusChanged(QWidget* old, QWidget* now);
+    // The mail page's picks belong to the exam they were made for.
+    void clearMailChoices();
     // The page of the exam record that holds w, or nullptr when w edits no exam column.
     QWidget* examArea(QWidget* w) const;
     void rollBackDelete();
     QString deleteDescription() const;
 
     Ui::TForm1* m_ui;
+    PageBuilder* m_pages;
     Dataset* m_exams;
     Dataset* m_single;
     Dataset* m_entries;

@@ -12,7 +12,7 @@
 #include "exchange/sheetreader.h"
 #include "store/settings.h"
 
-#include "ui_tform1.h"
+#include "tform1ui.h"
 
 #include <QAction>
 #include <QDir>

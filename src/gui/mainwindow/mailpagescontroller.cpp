@@ -1,6 +1,8 @@
 #include "mailpagescontroller.h"
 
-#include "ui_tform1.h"
+#include "tform1ui.h"
+
+#include "pagebuilder.h"
 
 #include "app/appcontext.h"
 #include "app/clock.h"
@@ -30,15 +32,31 @@ const QString testSentText = u"Testmail wurde gesendet"_s;
 
 } // namespace
 
-MailPagesController::MailPagesController(Ui::TForm1* ui, Dataset* exams, Dataset* single, Dataset* entries,
-                                         WindowStateController* state, QWidget* window)
+MailPagesController::MailPagesController(Ui::TForm1* ui, PageBuilder* pages, Dataset* exams, Dataset* single,
+                                         Dataset* entries, WindowStateController* state, QWidget* window)
     : QObject(window)
     , m_ui(ui)
+    , m_pages(pages)
     , m_exams(exams)
     , m_single(single)
     , m_entries(entries)
     , m_state(state)
     , m_window(window)
+{
+    // The participants' recipient selector lists the entries list as it is loaded and edited.
+    connect(m_entries, &Dataset::reset, this, &MailPagesController::refillRecipientSelector);
+    connect(m_entries, &Dataset::rowInserted, this, &MailPagesController::refillRecipientSelector);
+    connect(m_entries, &Dataset::rowRemoved, this, &MailPagesController::refillRecipientSelector);
+    connect(m_entries, &Dataset::rowChanged, this, &MailPagesController::refillRecipientSelector);
+
+    // The attachment lists follow the exam (its stem, type and ticks), the extra files, and the
+    // files on disk whenever the user comes to the mail pages.
+    connect(m_exams, &Dataset::valuesChanged, this, &MailPagesController::refreshAttachmentLists);
+    connect(m_ui->PageControl1, &QTabWidget::currentChanged, this, &MailPagesController::refreshAttachmentLists);
+    m_pages->whenBuilt(m_ui->TabSheet16, [this] { wirePage(); });
+}
+
+void MailPagesController::wirePage()
 {
     const auto run = [this](void (MailPagesController::*handler)()) { return guardedSlot(m_window, this, handler); };
     connect(m_ui->DBLookupComboBox1, &QComboBox::activated, this, run(&MailPagesController::DBLookupComboBox1Change));
@@ -55,26 +73,18 @@ MailPagesController::MailPagesController(Ui::TForm1* ui, Dataset* exams, Dataset
             field->setProperty("inputCheck", u"file"_s);
         installFieldChecks(field);
     }
-
-    // The participants' recipient selector lists the entries list as it is loaded and edited.
-    connect(m_entries, &Dataset::reset, this, &MailPagesController::refillRecipientSelector);
-    connect(m_entries, &Dataset::rowInserted, this, &MailPagesController::refillRecipientSelector);
-    connect(m_entries, &Dataset::rowRemoved, this, &MailPagesController::refillRecipientSelector);
-    connect(m_entries, &Dataset::rowChanged, this, &MailPagesController::refillRecipientSelector);
     refillRecipientSelector();
 
-    // The attachment lists follow the exam (its stem, type and ticks), the extra files, and the
-    // files on disk whenever the user comes to the mail pages.
-    connect(m_exams, &Dataset::valuesChanged, this, &MailPagesController::refreshAttachmentLists);
     connect(m_ui->Edit2, &QLineEdit::textChanged, this, &MailPagesController::refreshAttachmentLists);
     connect(m_ui->Edit1, &QLineEdit::textChanged, this, &MailPagesController::refreshAttachmentLists);
-    connect(m_ui->PageControl1, &QTabWidget::currentChanged, this, &MailPagesController::refreshAttachmentLists);
     connect(m_ui->PageControl5, &QTabWidget::currentChanged, this, &MailPagesController::refreshAttachmentLists);
     refreshAttachmentLists();
 }
 
 void MailPagesController::refreshAttachmentLists()
 {
+    if (!m_pages->isBuilt(m_ui->TabSheet16))
+        return;
     const auto fill = [](QListWidget* list, const QStringList& paths) {
         list->clear();
         for (const mail::AttachmentState& file : mail::attachmentStates(paths)) {
@@ -118,6 +128,8 @@ void MailPagesController::refillRecipientSelector()
 {
     // "alle" (key "-1") above the entries' dog names, keyed by entry id. A choice stays while its
     // entry is listed; another exam's entries leave nothing chosen.
+    if (!m_pages->isBuilt(m_ui->TabSheet16))
+        return;
     QComboBox* box = m_ui->DBLookupComboBox1;
     const QVariant chosen = box->currentIndex() >= 0 ? box->currentData() : QVariant();
     const QSignalBlocker blocker(box);

@@ -19,6 +19,7 @@ struct RecipientSplit;
 namespace qenta::ui {
 
 class Dataset;
+class PageBuilder;
 class WindowStateController;
 
 // The tab "Mailversand": the invitation mail to the participants of the current exam (page
@@ -30,7 +31,7 @@ class MailPagesController final : public QObject
 public:
     // exams: ZQuery1; single: ZQuery2, which the participants' addresses are read into;
     // entries: ZQuery3, the rows of the participants' recipient selector.
-    MailPagesController(Ui::TForm1* ui, Dataset* exams, Dataset* single, Dataset* entries,
+    MailPagesController(Ui::TForm1* ui, PageBuilder* pages, Dataset* exams, Dataset* single, Dataset* entries,
                         WindowStateController* state, QWidget* window);
 
     // Key of the choice "alle" in the participants' recipient selector.
@@ -49,6 +50,8 @@ public:
     void refreshAttachmentLists();
 
 private:
+    // Connects and fills the controls of the mail pages once they are built.
+    void wirePage();
     bool hasExam() const;
     QString examText(const QString& column) const;
     bool ticked(const QString& column) const;
@@ -65,6 +68,7 @@ private:
     void chooseAttachment(QLineEdit* field);
 
     Ui::TForm1* m_ui;
+    PageBuilder* m_pages;
     Dataset* m_exams;
     Dataset* m_single;
     Dataset* m_entries;

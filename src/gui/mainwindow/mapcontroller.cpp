@@ -1,6 +1,6 @@
 #include "mapcontroller.h"
 
-#include "ui_tform1.h"
+#include "tform1ui.h"
 
 #include "common/guarded.h"
 #include "common/prompts.h"

@@ -4,7 +4,8 @@
 #include "data/dataset.h"
 #include "masterdata/masterdatawindow.h"
 
-#include "ui_tform1.h"
+#include "pagebuilder.h"
+#include "tform1ui.h"
 
 #include <QScopeGuard>
 
@@ -15,8 +16,8 @@ namespace qenta::ui {
 using exam::JudgeSlot;
 using exam::MasterTable;
 
-TakeOverController::TakeOverController(Ui::TForm1* ui, Dataset* exams, Dataset* entries, Source judges,
-                                       Source offices, Source dogs, QWidget* window)
+TakeOverController::TakeOverController(Ui::TForm1* ui, PageBuilder* pages, Dataset* exams, Dataset* entries,
+                                       Source judges, Source offices, Source dogs, QWidget* window)
     : QObject(window)
     , m_ui(ui)
     , m_exams(exams)
@@ -33,24 +34,29 @@ TakeOverController::TakeOverController(Ui::TForm1* ui, Dataset* exams, Dataset* 
     const auto run = [this](std::function<void()> handler) {
         return [this, handler] { guarded(m_window, handler); };
     };
-    const struct
-    {
-        QPushButton* pick;
-        QPushButton* clear;
-        JudgeSlot slot;
-    } slotButtons[] = {
-        {m_ui->Button1, m_ui->Button6, JudgeSlot::Pl}, {m_ui->Button2, m_ui->Button7, JudgeSlot::Ro},
-        {m_ui->Button3, m_ui->Button8, JudgeSlot::R2}, {m_ui->Button4, m_ui->Button9, JudgeSlot::R3},
-        {m_ui->Button5, m_ui->Button10, JudgeSlot::Ra},
-    };
-    for (const auto& s : slotButtons) {
-        const JudgeSlot slot = s.slot;
-        connect(s.pick, &QPushButton::clicked, this, run([this, slot] { takeJudge(slot); }));
-        connect(s.clear, &QPushButton::clicked, this, run([this, slot] { clearJudge(slot); }));
-    }
-    connect(m_ui->Button13, &QPushButton::clicked, this, run([this] { takeOffice(); }));
-    connect(m_ui->Button12, &QPushButton::clicked, this, run([this] { clearOffice(); }));
-    connect(m_ui->Button15, &QPushButton::clicked, this, run([this] { takeDog(); }));
+    pages->whenBuilt(m_ui->TabSheet2, [this, run] {
+        const struct
+        {
+            QPushButton* pick;
+            QPushButton* clear;
+            JudgeSlot slot;
+        } slotButtons[] = {
+            {m_ui->Button1, m_ui->Button6, JudgeSlot::Pl}, {m_ui->Button2, m_ui->Button7, JudgeSlot::Ro},
+            {m_ui->Button3, m_ui->Button8, JudgeSlot::R2}, {m_ui->Button4, m_ui->Button9, JudgeSlot::R3},
+            {m_ui->Button5, m_ui->Button10, JudgeSlot::Ra},
+        };
+        for (const auto& s : slotButtons) {
+            const JudgeSlot slot = s.slot;
+            connect(s.pick, &QPushButton::clicked, this, run([this, slot] { takeJudge(slot); }));
+            connect(s.clear, &QPushButton::clicked, this, run([this, slot] { clearJudge(slot); }));
+        }
+    });
+    pages->whenBuilt(m_ui->TabSheet3, [this, run] {
+        connect(m_ui->Button13, &QPushButton::clicked, this, run([this] { takeOffice(); }));
+        connect(m_ui->Button12, &QPushButton::clicked, this, run([this] { clearOffice(); }));
+    });
+    pages->whenBuilt(m_ui->TabSheet9,
+                     [this, run] { connect(m_ui->Button15, &QPushButton::clicked, this, run([this] { takeDog(); })); });
 }
 
 void TakeOverController::takeJudge(JudgeSlot slot)

@@ -15,6 +15,7 @@ class TForm1;
 namespace qenta::ui {
 
 class Dataset;
+class PageBuilder;
 class MasterDataWindow;
 struct MasterSelection;
 
@@ -32,8 +33,8 @@ public:
     };
 
     // exams: ZQuery1; entries: ZQuery3. The read-only query of the take-overs is the controller's own.
-    TakeOverController(Ui::TForm1* ui, Dataset* exams, Dataset* entries, Source judges, Source offices, Source dogs,
-                       QWidget* window);
+    TakeOverController(Ui::TForm1* ui, PageBuilder* pages, Dataset* exams, Dataset* entries, Source judges,
+                       Source offices, Source dogs, QWidget* window);
 
     // "Auswahl" of a judge slot (Button1 … Button5), of the office (Button13), of the dog (Button15).
     void takeJudge(exam::JudgeSlot slot);

@@ -14,6 +14,7 @@
 #include "mailpagescontroller.h"
 #include "mail/tformeinstellungen.h"
 #include "mapcontroller.h"
+#include "pagebuilder.h"
 #include "masterdata/tformhunde.h"
 #include "masterdata/tformmeldestellen.h"
 #include "masterdata/tformrichter.h"
@@ -23,7 +24,7 @@
 #include "windowlifecycle.h"
 #include "windowstatecontroller.h"
 
-#include "ui_tform1.h"
+#include "tform1ui.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -57,7 +58,8 @@ TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent)
     , m_ui(std::make_unique<Ui::TForm1>())
 {
-    m_ui->setupUi(this);
+    // The frame and the first page; the other pages are built when first shown (m_pages).
+    m_ui->setupFrame(this);
     // Opens maximized; restored, it keeps its designed size as far as the screen allows, centred.
     const QRect screenArea = screen()->availableGeometry();
     resize(size().boundedTo(screenArea.size()));
@@ -89,26 +91,22 @@ TForm1::TForm1(QWidget* parent)
     m_zquery4->setObjectName(QStringLiteral("ZQuery4"));
     m_zquery4->setReadOnly(true);
 
-    // Bindings first: the controllers' handlers must see the values already in the row.
-    qenta::ui::bind(this, QStringLiteral("ZQuery1"), m_zquery1);
-    qenta::ui::bind(this, QStringLiteral("ZQuery3"), m_zquery3);
+    // Bindings first: the controllers' handlers must see the values already in the row. A page
+    // built later is bound the same way before the controllers hear of it.
+    bindControls(this);
     qenta::ui::bindGrid(m_ui->DBGrid1, m_zquery1);
-    qenta::ui::bindGrid(m_ui->DBGrid2, m_zquery3);
     m_ui->DBNavigator1->setDataset(m_zquery1);
-    m_ui->DBNavigator2->setDataset(m_zquery3);
-    qenta::ui::installFieldChecks(this);
-    const auto widgets = findChildren<QWidget*>();
-    for (QWidget* w : widgets) {
-        if (w->property("readOnlyIndicator").toBool())
-            w->installEventFilter(this);
-    }
-
-    m_state = new qenta::ui::WindowStateController(m_ui.get(), m_zquery1, m_zquery3, m_zquery4, this);
-    m_entries = new qenta::ui::EntriesController(m_ui.get(), m_zquery1, m_zquery3, m_state, this);
+    m_pages = new qenta::ui::PageBuilder(m_ui.get(), [this](QWidget* page) { bindControls(page); }, this);
+    m_pages->whenBuilt(m_ui->TabSheet9, [this] {
+        qenta::ui::bindGrid(m_ui->DBGrid2, m_zquery3);
+        m_ui->DBNavigator2->setDataset(m_zquery3);
+    });
+    m_state = new qenta::ui::WindowStateController(m_ui.get(), m_pages, m_zquery1, m_zquery3, m_zquery4, this);
+    m_entries = new qenta::ui::EntriesController(m_ui.get(), m_pages, m_zquery1, m_zquery3, m_state, this);
     m_map = new qenta::ui::MapController(m_ui.get(), m_zquery1, m_state, this);
-    m_exams = new qenta::ui::ExamController(m_ui.get(), m_zquery1, m_zquery2, m_zquery3, m_state, m_entries, this);
-    m_mailPages = new qenta::ui::MailPagesController(m_ui.get(), m_zquery1, m_zquery2, m_zquery3, m_state, this);
-    m_confirmMail = new qenta::ui::ConfirmMailController(m_ui.get(), m_zquery1, m_zquery3, this);
+    m_exams = new qenta::ui::ExamController(m_ui.get(), m_pages, m_zquery1, m_zquery2, m_zquery3, m_state, m_entries, this);
+    m_mailPages = new qenta::ui::MailPagesController(m_ui.get(), m_pages, m_zquery1, m_zquery2, m_zquery3, m_state, this);
+    m_confirmMail = new qenta::ui::ConfirmMailController(m_ui.get(), m_pages, m_zquery1, m_zquery3, this);
     m_lifecycle = new qenta::ui::WindowLifecycle(m_ui.get(), {m_zquery1, m_zquery2, m_zquery3, m_zquery4},
                                                  m_zquery1, m_zquery3, m_panel0, m_panel1, this);
     m_documents = new qenta::ui::DocumentsController(m_ui.get(), m_zquery1, m_zquery2, m_zquery3, m_state, this);
@@ -135,7 +133,8 @@ TForm1::TForm1(QWidget* parent)
 TForm1::~TForm1()
 {
     // The controllers read the generated form, which goes before the child widgets do: they must
-    // not see any signal of the widgets' teardown.
+    // not see any signal of the widgets' teardown; nor may a page be built then.
+    delete m_pages;
     delete m_takeOver;
     delete m_documents;
     delete m_backup;
@@ -149,6 +148,23 @@ TForm1::~TForm1()
     delete m_state;
 }
 
+void TForm1::bindControls(QWidget* root)
+{
+    qenta::ui::bind(root, QStringLiteral("ZQuery1"), m_zquery1);
+    qenta::ui::bind(root, QStringLiteral("ZQuery3"), m_zquery3);
+    qenta::ui::installFieldChecks(root);
+    const auto widgets = root->findChildren<QWidget*>();
+    for (QWidget* w : widgets) {
+        if (w->property("readOnlyIndicator").toBool())
+            w->installEventFilter(this);
+    }
+}
+
+void TForm1::buildAllPages()
+{
+    m_pages->buildAll();
+}
+
 QLabel* TForm1::statusPanel(int index) const
 {
     return index == 0 ? m_panel0 : m_panel1;
@@ -160,7 +176,7 @@ void TForm1::createOtherWindows()
         return;
     m_otherWindows = true;
     m_lifecycle->setSettingsWindow([this] { return settingsWindow(); });
-    m_takeOver = new qenta::ui::TakeOverController(m_ui.get(), m_zquery1, m_zquery3,
+    m_takeOver = new qenta::ui::TakeOverController(m_ui.get(), m_pages, m_zquery1, m_zquery3,
                                                    {[this] { return judges(); }, &m_judgeSelection},
                                                    {[this] { return offices(); }, &m_officeSelection},
                                                    {[this] { return dogs(); }, &m_dogSelection}, this);
@@ -219,8 +235,8 @@ void TForm1::FormCreate()
     m_dogSelection.state = 0;
     m_officeSelection.state = 0;
     qenta::ui::runUpdateCheck(m_ui->MenuItem11, this);
-    m_ui->PageControl5->setCurrentWidget(m_ui->TabSheet17);
-    m_ui->PageControl2->setCurrentWidget(m_ui->TabSheet4);
+    m_pages->whenBuilt(m_ui->TabSheet16, [this] { m_ui->PageControl5->setCurrentWidget(m_ui->TabSheet17); });
+    m_pages->whenBuilt(m_ui->TabSheet2, [this] { m_ui->PageControl2->setCurrentWidget(m_ui->TabSheet4); });
     m_ui->PageControl1->setCurrentWidget(m_ui->TabSheet1);
 }
 

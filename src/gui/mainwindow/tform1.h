@@ -25,6 +25,7 @@ class MailPagesController;
 class ConfirmMailController;
 class MapController;
 class MasterDataWindow;
+class PageBuilder;
 class TakeOverController;
 class WindowLifecycle;
 class WindowStateController;
@@ -71,6 +72,10 @@ public:
 
     QLabel* statusPanel(int index) const;
 
+    // The later pages of PageControl1 are built when first shown; this builds them all now.
+    qenta::ui::PageBuilder* pages() const { return m_pages; }
+    void buildAllPages();
+
     // The other five windows, owned by this one: from this call on each is made when it is first
     // used, through its accessor, which every caller goes through (before it they are null).
     void createOtherWindows();
@@ -102,7 +107,11 @@ private:
     qenta::ui::MasterDataWindow* offices();
     qenta::ui::MasterDataWindow* dogs();
 
+    // Binds the controls under root to the exam and entry queries, with their field checks.
+    void bindControls(QWidget* root);
+
     std::unique_ptr<Ui::TForm1> m_ui;
+    qenta::ui::PageBuilder* m_pages = nullptr;
     qenta::ui::Dataset* m_zquery1 = nullptr;
     qenta::ui::Dataset* m_zquery2 = nullptr;
     qenta::ui::Dataset* m_zquery3 = nullptr;

@@ -8,7 +8,7 @@
 #include "store/database.h"
 #include "store/settings.h"
 
-#include "ui_tform1.h"
+#include "tform1ui.h"
 
 #include <QDialog>
 #include <QLabel>

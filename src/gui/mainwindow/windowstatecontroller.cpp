@@ -1,10 +1,11 @@
 #include "windowstatecontroller.h"
 
-#include "ui_tform1.h"
+#include "tform1ui.h"
 
 #include "app/appcontext.h"
 #include "data/dataset.h"
 #include "exam/examrules.h"
+#include "pagebuilder.h"
 
 #include <QFileInfo>
 #include <QSignalBlocker>
@@ -27,10 +28,11 @@ void setTabText(QTabWidget* tabs, QWidget* page, const QString& text)
 
 } // namespace
 
-WindowStateController::WindowStateController(Ui::TForm1* ui, Dataset* exams, Dataset* entries, Dataset* counter,
-                                             QWidget* window)
+WindowStateController::WindowStateController(Ui::TForm1* ui, PageBuilder* pages, Dataset* exams, Dataset* entries,
+                                             Dataset* counter, QWidget* window)
     : QObject(window)
     , m_ui(ui)
+    , m_pages(pages)
     , m_exams(exams)
     , m_entries(entries)
     , m_counter(counter)
@@ -39,6 +41,13 @@ WindowStateController::WindowStateController(Ui::TForm1* ui, Dataset* exams, Dat
     connect(m_ui->PageControl1, &QTabWidget::currentChanged, this, [this] {
         if (m_ui->PageControl1->currentWidget() == m_ui->TabSheet2)
             tabSheet2Show();
+    });
+    m_pages->whenBuilt(m_ui->TabSheet2, [this] { checkJudgesPage(); });
+    m_pages->whenBuilt(m_ui->TabSheet16, [this] { checkMailPage(); });
+    m_pages->whenBuilt(m_ui->TabSheet9, [this] {
+        checkResultPage();
+        checklisteHunde();
+        updateItems();
     });
 }
 
@@ -75,6 +84,47 @@ void WindowStateController::checkliste()
     m_ui->Button14->setVisible(invitationMade);
 
     // 3. Sent notices.
+    checkMailPage();
+
+    // 4. Captions and pages by exam type.
+    const exam::TypeState state = exam::typeState(type);
+    m_ui->CheckBox2->setText(state.slot2Caption);
+    m_ui->CheckBox3->setText(state.slot3Caption);
+    m_ui->CheckBox5->setText(state.slot5Caption);
+    QFont font = m_ui->CheckBox4->font();
+    font.setStrikeOut(!state.judge3Shown);
+    m_ui->CheckBox4->setFont(font);
+    checkJudgesPage();
+
+    // 5. Map: the coordinates as the fields show them, which may still be unsaved.
+    const double longitude = exam::parseCoordinate(m_ui->DBEdit65->text());
+    const double latitude = exam::parseCoordinate(m_ui->DBEdit66->text());
+    m_ui->MapView1->setCenter(10.0, 1.0);
+    m_ui->MapView1->setCenter(longitude, latitude);
+    m_ui->MapView1->clearGroup(1);
+    m_ui->MapView1->addPoint(1, u"Treffpunkt"_s, longitude, latitude);
+
+    // 6. Judge-group recipients (on the mail page, with the notices).
+    // 7. The one result page, made current.
+    checkResultPage();
+}
+
+void WindowStateController::checkJudgesPage()
+{
+    if (!m_pages->isBuilt(m_ui->TabSheet2))
+        return;
+    const exam::TypeState state = exam::typeState(examText(u"pruefungart"_s));
+    setTabText(m_ui->PageControl2, m_ui->TabSheet5, state.slot2Caption);
+    setTabText(m_ui->PageControl2, m_ui->TabSheet6, state.slot3Caption);
+    setTabText(m_ui->PageControl2, m_ui->TabSheet8, state.slot5Caption);
+    setTabVisible(m_ui->PageControl2, m_ui->TabSheet7, state.judge3Shown);
+}
+
+void WindowStateController::checkMailPage()
+{
+    if (!m_pages->isBuilt(m_ui->TabSheet16))
+        return;
+    const bool hasExam = m_exams->isActive() && !m_exams->isEmpty();
     const struct
     {
         QLabel* label;
@@ -90,28 +140,7 @@ void WindowStateController::checkliste()
         }
     }
 
-    // 4. Captions and pages by exam type.
-    const exam::TypeState state = exam::typeState(type);
-    setTabText(m_ui->PageControl2, m_ui->TabSheet5, state.slot2Caption);
-    setTabText(m_ui->PageControl2, m_ui->TabSheet6, state.slot3Caption);
-    setTabText(m_ui->PageControl2, m_ui->TabSheet8, state.slot5Caption);
-    m_ui->CheckBox2->setText(state.slot2Caption);
-    m_ui->CheckBox3->setText(state.slot3Caption);
-    m_ui->CheckBox5->setText(state.slot5Caption);
-    setTabVisible(m_ui->PageControl2, m_ui->TabSheet7, state.judge3Shown);
-    QFont font = m_ui->CheckBox4->font();
-    font.setStrikeOut(!state.judge3Shown);
-    m_ui->CheckBox4->setFont(font);
-
-    // 5. Map: the coordinates as the fields show them, which may still be unsaved.
-    const double longitude = exam::parseCoordinate(m_ui->DBEdit65->text());
-    const double latitude = exam::parseCoordinate(m_ui->DBEdit66->text());
-    m_ui->MapView1->setCenter(10.0, 1.0);
-    m_ui->MapView1->setCenter(longitude, latitude);
-    m_ui->MapView1->clearGroup(1);
-    m_ui->MapView1->addPoint(1, u"Treffpunkt"_s, longitude, latitude);
-
-    // 6. Judge-group recipients.
+    // Judge-group recipients.
     const auto person = [this](const QString& prefix) {
         return exam::Person{examText(prefix + u"vorname"_s), examText(prefix + u"name"_s),
                             examText(prefix + u"email"_s)};
@@ -132,8 +161,13 @@ void WindowStateController::checkliste()
     }
     recipients->setCurrentIndex(recipients->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive));
     recipients->setEditText(chosen);
+}
 
-    // 7. The one result page, made current.
+void WindowStateController::checkResultPage()
+{
+    if (!m_pages->isBuilt(m_ui->TabSheet9))
+        return;
+    const exam::TypeState state = exam::typeState(examText(u"pruefungart"_s));
     QWidget* shown = m_ui->TabSheet15;
     if (state.resultPage == exam::ResultPage::Wt)
         shown = m_ui->TabSheet19;
@@ -148,11 +182,16 @@ void WindowStateController::checkliste()
 
 void WindowStateController::checklisteHunde()
 {
+    if (!m_pages->isBuilt(m_ui->TabSheet9))
+        return;
     m_ui->Panel3->setHidden(m_ui->DBCheckBox1->isChecked());
 }
 
 void WindowStateController::updateItems()
 {
+    // The choices are counted again when the entries page is built.
+    if (!m_pages->isBuilt(m_ui->TabSheet9))
+        return;
     const QVariant id = m_exams->isActive() && !m_exams->isEmpty() ? m_exams->value(u"id"_s) : QVariant();
     m_counter->close();
     m_counter->setSql(u"Select Count(*) as anzahl from MELDUNGEN where pruefung = ?"_s, {id});
@@ -172,6 +211,8 @@ void WindowStateController::updateItems()
 
 void WindowStateController::tabSheet2Show()
 {
+    if (!m_pages->isBuilt(m_ui->TabSheet2))
+        return;
     m_ui->PageControl2->setCurrentWidget(m_ui->TabSheet4);
 }
 

@@ -156,10 +156,14 @@ inline std::shared_ptr<bool> answerModal(QObject* owner, const char* className, 
     return seen;
 }
 
-// Starts the program's windows and waits until FormShow has run.
-inline std::unique_ptr<TForm1> start()
+// Starts the program's windows and waits until FormShow has run. The tests reach the controls of
+// every page, so all pages are built unless allPages is false (then, as in the program, a page is
+// built when it is first shown).
+inline std::unique_ptr<TForm1> start(bool allPages = true)
 {
     auto w = qenta::ui::createProgramWindows();
+    if (allPages)
+        w->buildAllPages();
     w->show();
     if (!QTest::qWaitFor([&] { return w->statusPanel(0)->text().startsWith(QStringLiteral("Datenbank: ")); }, 10000))
         qWarning("FormShow did not set the path panel");

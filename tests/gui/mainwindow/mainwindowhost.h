@@ -122,6 +122,9 @@ public:
         qenta::store::settings().user = QStringLiteral("pruefer");
         qenta::store::saveSettings();
         form = std::make_unique<TForm1>();
+        // The tests reach the controls of every page; the program builds a page when it is shown
+        // (test_startup shows that a late page comes out the same).
+        form->buildAllPages();
         form->findChild<MapView*>(QStringLiteral("MapView1"))->setCacheDirectory(folder + QStringLiteral("tiles"));
         exams = form->ZQuery1();
         entries = form->ZQuery3();

@@ -12,7 +12,7 @@
 
 #include "exam/examrules.h"
 #include "mainwindow/tform1.h"
-#include "ui_tform1.h"
+#include "mainwindow/tform1ui.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -1,18 +1,28 @@
 #include "mainwindowfixture.h"
 
 #include "data/dataset.h"
+#include "exam/examrules.h"
+#include "mainwindow/pagebuilder.h"
+#include "mainwindow/tform1ui.h"
 #include "mainwindow/windowlifecycle.h"
 #include "store/schema.h"
 #include "testfiles.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTableView>
+#include <QTableWidget>
 
 using namespace Qt::StringLiterals;
 using fixture::Env;
@@ -31,6 +41,57 @@ void pressSave(QDialog* dialog, const QString& newPath = {})
 QStringList iniLines(const QString& path)
 {
     return testsupport::fileText(path).split(u'\n');
+}
+
+// What the user can see of every named control of the window: kind, place, state and contents.
+QMap<QString, QString> snapshot(QWidget* window)
+{
+    QMap<QString, QString> seen;
+    const QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    for (QWidget* w : widgets) {
+        const QString name = w->objectName();
+        // Qt's own parts (the tab bars' scroll buttons) are left out.
+        if (name.isEmpty() || name.startsWith(u"qt_"_s) || qobject_cast<QTabBar*>(w->parentWidget()))
+            continue;
+        // Hidden on purpose (by the program or the form), not merely on a page not shown.
+        const bool putAway = w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide);
+        QStringList s{QString::fromLatin1(w->metaObject()->className()),
+                      w->isVisibleTo(window) ? u"visible"_s : u"hidden"_s, putAway ? u"put away"_s : u"in place"_s,
+                      w->isEnabled() ? u"enabled"_s : u"disabled"_s};
+        if (w->isVisible()) {
+            const QRect g = w->geometry();
+            s << u"%1,%2 %3x%4"_s.arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
+        }
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            s << e->text() << QString::number(e->maxLength()) << (e->isReadOnly() ? u"ro"_s : u"rw"_s);
+        else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            s << QString::number(c->currentIndex()) << c->currentText();
+            for (int i = 0; i < c->count(); ++i)
+                s << c->itemText(i) + u'=' + c->itemData(i).toString();
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            s << b->text() << (b->isChecked() ? u"checked"_s : u"unchecked"_s) << b->font().toString();
+        else if (auto* l = qobject_cast<QLabel*>(w))
+            s << l->text() << (l->pixmap().isNull() ? u"no picture"_s : u"picture"_s);
+        else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+            s << m->toPlainText() << (m->isReadOnly() ? u"ro"_s : u"rw"_s);
+        else if (auto* t = qobject_cast<QTabWidget*>(w)) {
+            s << QString::number(t->currentIndex());
+            for (int i = 0; i < t->count(); ++i)
+                s << t->tabText(i) + (t->isTabVisible(i) ? u"+"_s : u"-"_s);
+        } else if (auto* list = qobject_cast<QListWidget*>(w)) {
+            for (int i = 0; i < list->count(); ++i)
+                s << list->item(i)->text();
+        } else if (auto* table = qobject_cast<QTableWidget*>(w)) {
+            for (int r = 0; r < table->rowCount(); ++r)
+                for (int c = 0; c < table->columnCount(); ++c)
+                    s << (table->item(r, c) ? table->item(r, c)->text() : QString());
+        } else if (auto* view = qobject_cast<QTableView*>(w)) {
+            if (QAbstractItemModel* model = view->model())
+                s << QString::number(model->rowCount()) << QString::number(view->currentIndex().row());
+        }
+        seen.insert(name, s.join(u" | "_s));
+    }
+    return seen;
 }
 
 } // namespace
@@ -117,6 +178,99 @@ private slots:
         QCOMPARE(again.data(), judges.data());
         QCOMPARE(w->judgesWindow(), judges.data());
         QVERIFY(fixture::Prompts::log().isEmpty());
+    }
+
+    // The pages other than the first are built when first shown, and then show what they would
+    // have shown had they been built with the window: values, captions by exam type, visible
+    // pages, lists, notices, choices, layout. The same steps once with every page built at the
+    // start and once with each built on its first showing, after the exam was changed.
+    void laterPagesComeOutTheSame()
+    {
+        Env env;
+        const QString db = env.workPath(u"verein.db"_s);
+        qenta::store::createDatabaseIfMissing(db);
+        const qlonglong wt = fixture::addExam(db, u"Herbst"_s, u"20.09.2024"_s);
+        fixture::exec(db,
+                      u"update PRUEFUNGEN set pruefungart = 'WT', port = 'Rheda', plname = 'Berg', plvorname = 'Anna', "
+                      "plemail = 'berg@example.org', r3name = 'Kern', mname = 'Stelle', memail = 'stelle@example.org', "
+                      "tmaildate = '01.09.2024', mitteilung = 'Treffpunkt am Hof' where id = ?"_s,
+                      {wt});
+        fixture::exec(db, u"insert into MELDUNGEN (pruefung, name, reihenfolge, wieeigentuemer, zbnr) "
+                          "values (?, 'Asta', 1, 'Y', 'DK 1'), (?, 'Bodo', 2, 'N', 'DK 2')"_s,
+                      {wt, wt});
+        const qlonglong jp = fixture::addExam(db, u"Frühjahr"_s, u"05.03.2025"_s);
+        fixture::exec(db, u"update PRUEFUNGEN set pruefungart = 'JP', roname = 'Ost' where id = ?"_s, {jp});
+        // The WT exam has its invitation: the mail page is shown for it.
+        const QString pdf = qenta::exam::invitationPdfPath(
+            env.programFolder, qenta::exam::examFileStem(u"WT"_s, u"Rheda"_s, u"20.09.2024"_s));
+        QFile made(pdf);
+        QVERIFY(made.open(QIODevice::WriteOnly));
+        made.write("%PDF-1.4\n");
+        made.close();
+        env.writeSettings(db);
+
+        QMap<QString, QString> seen[2];
+        for (const bool allPages : {true, false}) {
+            auto w = fixture::start(allPages);
+            Ui::TForm1* ui = w->ui();
+            QCOMPARE(w->ZQuery1()->text(u"pruefung"_s), u"Frühjahr"_s);
+            if (!allPages) {
+                for (QWidget* page : ui->laterPages())
+                    QVERIFY2(!w->pages()->isBuilt(page), qPrintable(page->objectName()));
+                QVERIFY(!w->findChild<QWidget*>(u"DBEdit1"_s));
+                QVERIFY(!w->findChild<QWidget*>(u"DBGrid2"_s));
+            }
+            w->ZQuery1()->next(); // to the WT exam, its entries, its mail page
+            QCOMPARE(w->ZQuery1()->text(u"pruefung"_s), u"Herbst"_s);
+            QVERIFY(ui->PageControl1->isTabVisible(ui->PageControl1->indexOf(ui->TabSheet16)));
+            for (QWidget* page : ui->laterPages()) {
+                ui->PageControl1->setCurrentWidget(page);
+                QVERIFY(w->pages()->isBuilt(page));
+                QCoreApplication::processEvents();
+            }
+            ui->PageControl1->setCurrentWidget(ui->TabSheet9);
+            ui->PageControl3->setCurrentWidget(ui->TabSheet12); // the handler page: hidden panel
+            QCoreApplication::processEvents();
+            seen[allPages ? 0 : 1] = snapshot(w.get());
+        }
+        QCOMPARE(seen[1].keys(), seen[0].keys());
+        for (auto it = seen[0].cbegin(); it != seen[0].cend(); ++it)
+            QCOMPARE(it.key() + u": "_s + seen[1].value(it.key()), it.key() + u": "_s + it.value());
+        // The states compared are the ones of the WT exam.
+        QVERIFY(seen[0].value(u"PageControl4"_s).contains(u"Ergebnis WT+"_s));
+        QVERIFY(seen[0].value(u"Label119"_s).contains(u"in place"_s));
+        QVERIFY(seen[0].value(u"Label123"_s).contains(u"put away"_s));
+        QVERIFY(seen[0].value(u"Panel3"_s).contains(u"put away"_s));
+        QVERIFY(seen[0].value(u"ComboBox1"_s).contains(u"berg@example.org"_s));
+        QVERIFY(seen[0].value(u"DBMemo1"_s).contains(u"Treffpunkt am Hof"_s));
+        QVERIFY(fixture::Prompts::log().isEmpty());
+    }
+
+    // The controls of a page built late work like the others: bound (an edit is stored), with
+    // their field checks, and their buttons reach their handlers.
+    void laterPageControlsWork()
+    {
+        Env env;
+        const QString db = env.workPath(u"verein.db"_s);
+        qenta::store::createDatabaseIfMissing(db);
+        const qlonglong id = fixture::addExam(db, u"Herbst"_s, u"20.09.2024"_s);
+        fixture::exec(db, u"update PRUEFUNGEN set plname = 'Berg' where id = ?"_s, {id});
+        env.writeSettings(db);
+        auto w = fixture::start(false);
+        Ui::TForm1* ui = w->ui();
+        ui->PageControl1->setCurrentWidget(ui->TabSheet3);
+        QVERIFY(ui->DBEdit71->isVisible());
+        QTest::keyClicks(ui->DBEdit71, u"Stelle Nord"_s);
+        QCOMPARE(w->ZQuery1()->text(u"mname"_s), u"Stelle Nord"_s);
+        w->ZQuery1()->post();
+        QCOMPARE(fixture::exec(db, u"select mname from PRUEFUNGEN where id = ?"_s, {id}).toString(), u"Stelle Nord"_s);
+
+        ui->PageControl1->setCurrentWidget(ui->TabSheet2);
+        QVERIFY(ui->DBEdit7->property("fieldCheckInstalled").toBool());
+        QCOMPARE(ui->PageControl2->currentWidget(), ui->TabSheet4);
+        QCOMPARE(w->ZQuery1()->text(u"plname"_s), u"Berg"_s);
+        ui->Button6->click(); // "Löschen" of the exam's leader
+        QCOMPARE(w->ZQuery1()->text(u"plname"_s), QString());
     }
 
     void settingsChangeToNewDatabase()

@@ -1,4 +1,4 @@
-#include "ui_tform1.h"
+#include "mainwindow/tform1ui.h"
 #include "masterdata/tformhunde.h"
 #include "masterdata/tformmeldestellen.h"
 #include "masterdata/tformrichter.h"
