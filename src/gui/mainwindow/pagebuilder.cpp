@@ -27,24 +27,26 @@ void PageBuilder::build(QWidget* page)
 {
     if (!page || isBuilt(page))
         return;
+    // Each step on its own: a failing one (its message shown) leaves the others to do their part.
     guarded(m_window, [this, page] {
         m_ui->setupPage(page);
+        // Built while shown (the page has just been made current): its controls are shown now,
+        // not on a later turn of the event loop, and laid out once they are filled, all before
+        // the page is first painted.
         if (page->isVisible()) {
-            // Built while shown (the page has just been made current): its controls are shown
-            // and laid out now, before the page is painted, not on a later turn of the event loop.
             const QList<QWidget*> children = page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
             for (QWidget* child : children)
                 if (!(child->isHidden() && child->testAttribute(Qt::WA_WState_ExplicitShowHide)))
                     child->show();
-            if (QLayout* layout = page->layout())
-                layout->activate();
         }
-        if (m_prepare)
-            m_prepare(page);
-        const QList<std::function<void()>> actions = m_actions.take(page);
-        for (const auto& action : actions)
-            action();
     });
+    if (m_prepare)
+        guarded(m_window, [this, page] { m_prepare(page); });
+    const QList<std::function<void()>> actions = m_actions.take(page);
+    for (const auto& action : actions)
+        guarded(m_window, action);
+    if (page->isVisible() && page->layout())
+        page->layout()->activate();
 }
 
 void PageBuilder::buildAll()
