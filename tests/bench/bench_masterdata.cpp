@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -180,6 +181,8 @@ int main(int argc, char* argv[])
 
     // One take-over: from the click on "übernehmen" to the stored exam.
     auto* judges = static_cast<TFormRichter*>(w->judgesWindow());
+    w->findChild<QTabWidget*>(QStringLiteral("PageControl1"))
+        ->setCurrentWidget(w->findChild<QWidget*>(QStringLiteral("TabSheet2"))); // where "Auswahl" is
     constexpr int takeOvers = 20;
     double takeMs = 0;
     for (int i = 0; i < takeOvers; ++i) {

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -180,7 +181,12 @@ int childTakeOver(const QString& path, int round)
     }
     if (!exams->isActive() || exams->isEmpty() || judgeIds.isEmpty())
         return 5;
+    // The user takes over on the page "Richter", which is built when it is first shown.
+    window->findChild<QTabWidget*>(QStringLiteral("PageControl1"))
+        ->setCurrentWidget(window->findChild<QWidget*>(QStringLiteral("TabSheet2")));
     auto* ro = window->findChild<QPushButton*>(u"Button2"_s);
+    if (!ro)
+        return 9;
     // Chooses the judge in the judges window once it is shown and presses "übernehmen".
     qlonglong chosen = 0;
     QTimer chooser;
@@ -310,10 +316,14 @@ Killed runAndKill(const QStringList& args, int delayMs, const QByteArray& untilL
         QThread::msleep(ulong(delayMs));
     }
     result.workedMs = working.elapsed();
-    child.kill(); // SIGKILL; on Windows TerminateProcess (QProcess::kill)
+    // A child that died on its own before the kill (a crash of the program under test) is not
+    // one of the kills: it counts as ended by itself.
+    const bool endedByItself = child.state() != QProcess::Running || child.waitForFinished(0);
+    if (!endedByItself)
+        child.kill(); // SIGKILL; on Windows TerminateProcess (QProcess::kill)
     child.waitForFinished(10000);
     readMore();
-    result.crashed = child.exitStatus() == QProcess::CrashExit;
+    result.crashed = !endedByItself && child.exitStatus() == QProcess::CrashExit;
     result.exitCode = child.exitCode();
     if (!result.crashed)
         qWarning("child ended by itself (%d): %s", result.exitCode, child.readAllStandardError().constData());
