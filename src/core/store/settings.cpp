@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QSaveFile>
 
 #include <functional>
@@ -68,6 +69,18 @@ QString settingsFilePath()
     return app::programFolder() + QStringLiteral("QENTA.ini");
 }
 
+namespace {
+
+// A value as it stands in the file: a byte order mark at its start is part of it (QString::fromUtf8
+// would drop one, and every round of reading and writing would drop another).
+QString iniText(const char* value)
+{
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decode(QByteArrayView(value));
+}
+
+} // namespace
+
 Settings readSettingsFile(const QString& path, const QString& passphrase)
 {
     Settings values;
@@ -77,7 +90,7 @@ Settings readSettingsFile(const QString& path, const QString& passphrase)
     for (const Key& k : keys) {
         const char* value = ini.GetValue(k.section, k.key, nullptr);
         if (value)
-            values.*k.field = QString::fromUtf8(value);
+            values.*k.field = iniText(value);
     }
     values.password = decryptPassword(values.password, passphrase);
     return values;
@@ -118,7 +131,7 @@ QString readIniValue(const char* section, const char* key)
     CSimpleIniA ini(true);
     if (!QFileInfo::exists(path) || !loadIni(ini, path))
         return {};
-    return QString::fromUtf8(ini.GetValue(section, key, ""));
+    return iniText(ini.GetValue(section, key, ""));
 }
 
 void writeIniValue(const char* section, const char* key, const QString& value)
