@@ -11,7 +11,17 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace qenta::ui {
 
@@ -99,8 +109,6 @@ bool wildcardMatch(const QString& pattern, const QString& text)
 
 Dataset::Dataset(QObject* parent, const QString& connectionName) : QObject(parent), m_connectionName(connectionName) {}
 
-Dataset::~Dataset() = default;
-
 void Dataset::setSql(const QString& sql, const QVariantList& values)
 {
     close();
@@ -110,6 +118,7 @@ void Dataset::setSql(const QString& sql, const QVariantList& values)
 
 void Dataset::setEagerColumns(const QStringList& columns)
 {
+    m_advance.reset();
     m_eagerColumns = columns;
 }
 
@@ -126,6 +135,142 @@ void Dataset::setReadOnly(bool readOnly)
     emit stateChanged(m_state); // controls and navigators re-read canModify()
 }
 
+// --- reading in advance ----------------------------------------------------------------------
+
+namespace {
+
+// Counts the commits made by any other connection to the file since `db` opened it.
+qlonglong dataVersion(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA data_version")) || !q.next())
+        return -1;
+    return q.value(0).toLongLong();
+}
+
+// Which file a path names now: another file put in its place (a restore by another instance of
+// the program) differs. On Windows a file open in SQLite cannot be replaced at all.
+QByteArray fileIdentity(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return QByteArray::number(qulonglong(info.st_dev)) + ':' + QByteArray::number(qulonglong(info.st_ino));
+#else
+    return QFileInfo::exists(path) ? QByteArray("file") : QByteArray();
+#endif
+}
+
+} // namespace
+
+// The thread of readInAdvance(). It keeps its connection open, without a transaction, until open()
+// asks whether the file changed since the rows were read.
+class Dataset::Advance
+{
+public:
+    Advance(const QString& path, const QString& sql, const QVariantList& values, const QStringList& eagerColumns)
+        : m_path(path)
+    {
+        m_thread = std::thread([this, sql, values, eagerColumns] { run(sql, values, eagerColumns); });
+    }
+
+    ~Advance()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_ask == Ask::Nothing)
+                m_ask = Ask::Finish;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    const QString& path() const { return m_path; }
+
+    // The rows when they were read and the file is the same and unchanged since; waits for them.
+    std::optional<Rows> take()
+    {
+        std::unique_lock lock(m_mutex);
+        m_ask = Ask::Check;
+        m_wake.notify_all();
+        m_wake.wait(lock, [this] { return m_checked; });
+        return std::move(m_rows);
+    }
+
+private:
+    enum class Ask { Nothing, Check, Finish };
+
+    void run(const QString& sql, const QVariantList& values, const QStringList& eagerColumns)
+    {
+        const QString name = QStringLiteral("advance-%1").arg(quintptr(this), 0, 16);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            db.setDatabaseName(m_path);
+            std::optional<Rows> rows;
+            qlonglong version = -1;
+            QByteArray file;
+            if (db.open() && db.transaction()) { // one snapshot for the rows and their version
+                try {
+                    file = fileIdentity(m_path);
+                    rows = readRows(db, sql, values, eagerColumns);
+                    if (!rows->records.empty() && rows->records.front()->blobsPending) {
+                        Record* first = rows->records.front().get();
+                        readLazyColumns(db, rows->lazyTable, rows->columns, rows->lazyColumns, first);
+                    }
+                    version = dataVersion(db);
+                } catch (...) {
+                    rows.reset();
+                }
+                db.commit();
+            }
+            if (!rows)
+                db.close(); // nothing to offer: the file is not held meanwhile
+
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_ask != Ask::Nothing; });
+            const bool asked = m_ask == Ask::Check;
+            if (asked && rows && version >= 0 && !file.isEmpty() && dataVersion(db) == version &&
+                fileIdentity(m_path) == file)
+                m_rows = std::move(rows);
+            m_checked = true;
+            lock.unlock();
+            m_wake.notify_all();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    const QString m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    Ask m_ask = Ask::Nothing;
+    bool m_checked = false;
+    std::optional<Rows> m_rows;
+    std::thread m_thread; // last: starts when everything above is made
+};
+
+void Dataset::readInAdvance(const QString& path)
+{
+    m_advance.reset();
+    m_advance = std::make_unique<Advance>(path, m_sql, m_sqlValues, m_eagerColumns);
+}
+
+// Here, where the thread of readInAdvance() is a whole type: destroying it waits for the thread.
+Dataset::~Dataset() = default;
+
+std::optional<Dataset::Rows> Dataset::takeAdvance()
+{
+    const std::unique_ptr<Advance> advance = std::move(m_advance);
+    if (!advance)
+        return std::nullopt;
+    const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!db.isOpen() || db.databaseName() != advance->path())
+        return std::nullopt;
+    return advance->take();
+}
+
 // --- opening and reading -------------------------------------------------------------------
 
 Dataset::Rows Dataset::readRows() const
@@ -133,17 +278,22 @@ Dataset::Rows Dataset::readRows() const
     const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     if (!db.isValid() || !db.isOpen())
         throw Error(QStringLiteral("Die Datenbankverbindung \"%1\" ist nicht geöffnet.").arg(m_connectionName));
+    return readRows(db, m_sql, m_sqlValues, m_eagerColumns);
+}
 
+Dataset::Rows Dataset::readRows(const QSqlDatabase& db, const QString& statement, const QVariantList& values,
+                                const QStringList& eagerColumns)
+{
     // "Select * from T ..." on a table with BLOB columns reads those (and the columns after them),
     // or every column but the eager ones, on demand, row by row: the exam list would otherwise
     // copy every map picture of every exam when it opens.
     Rows rows;
-    QString sql = m_sql;
+    QString sql = statement;
     QStringList lazy;
     static const QRegularExpression selectAll(
         QStringLiteral("^\\s*select\\s+(\\*)\\s+from\\s+(\\w+)(\\s+(where|order)\\b.*)?\\s*$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch m = selectAll.match(m_sql);
+    const QRegularExpressionMatch m = selectAll.match(statement);
     if (m.hasMatch()) {
         const QString table = m.captured(2);
         QSqlQuery info = prepared(db, QStringLiteral("PRAGMA table_info(") + quoted(table) + QLatin1Char(')'), {});
@@ -159,16 +309,16 @@ Dataset::Rows Dataset::readRows() const
             const bool isId = name.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0;
             hasId = hasId || isId;
             afterBlob = afterBlob || info.value(2).toString().compare(QLatin1String("BLOB"), Qt::CaseInsensitive) == 0;
-            const bool eager = m_eagerColumns.isEmpty()
+            const bool eager = eagerColumns.isEmpty()
                                    ? !afterBlob
-                                   : isId || m_eagerColumns.contains(name, Qt::CaseInsensitive);
+                                   : isId || eagerColumns.contains(name, Qt::CaseInsensitive);
             if (eager)
                 direct << quoted(name);
             else
                 lazy << name;
         }
         if (hasId && !lazy.isEmpty() && !direct.isEmpty()) {
-            sql = m_sql.left(m.capturedStart(1)) + direct.join(QStringLiteral(", ")) + m_sql.mid(m.capturedEnd(1));
+            sql = statement.left(m.capturedStart(1)) + direct.join(QStringLiteral(", ")) + statement.mid(m.capturedEnd(1));
             rows.columns = all;
             rows.lazyTable = table;
         } else {
@@ -176,7 +326,7 @@ Dataset::Rows Dataset::readRows() const
         }
     }
 
-    QSqlQuery q = prepared(db, sql, m_sqlValues);
+    QSqlQuery q = prepared(db, sql, values);
     const QSqlRecord rec = q.record();
     QList<int> target; // position in the row of each column read
     if (rows.lazyTable.isEmpty()) {
@@ -219,18 +369,26 @@ void Dataset::loadBlobs(Record* record) const
 {
     if (!record->blobsPending)
         return;
-    const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    readLazyColumns(QSqlDatabase::database(m_connectionName, false), m_lazyTable, m_columns, m_lazyColumns, record);
+}
+
+void Dataset::readLazyColumns(const QSqlDatabase& db, const QString& table, const QStringList& columns,
+                              const QList<int>& lazyColumns, Record* record)
+{
     QStringList names;
-    for (int c : m_lazyColumns)
-        names << quoted(m_columns[c]);
+    for (int c : lazyColumns)
+        names << quoted(columns[c]);
+    qsizetype id = 0;
+    while (id < columns.size() && columns[id].compare(QLatin1String("id"), Qt::CaseInsensitive) != 0)
+        ++id;
     QSqlQuery q = prepared(db,
                            QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-                               quoted(m_lazyTable) + QStringLiteral(" WHERE id = ?"),
-                           {record->values[columnIndex(QStringLiteral("id"))]});
-    record->values.resize(m_columns.size());
+                               quoted(table) + QStringLiteral(" WHERE id = ?"),
+                           {record->values[id]});
+    record->values.resize(columns.size());
     if (q.next()) // a row deleted meanwhile keeps null values
-        for (int i = 0; i < m_lazyColumns.size(); ++i)
-            record->values[m_lazyColumns[i]] = plain(q.value(i));
+        for (int i = 0; i < lazyColumns.size(); ++i)
+            record->values[lazyColumns[i]] = plain(q.value(i));
     record->blobsPending = false;
 }
 
@@ -277,7 +435,8 @@ void Dataset::open()
 {
     if (isActive())
         return;
-    Rows rows = readRows();
+    std::optional<Rows> advance = takeAdvance();
+    Rows rows = advance ? std::move(*advance) : readRows();
     m_reshaping = true;
     emit aboutToReset();
     takeRows(std::move(rows));
@@ -294,6 +453,7 @@ void Dataset::open()
 
 void Dataset::close()
 {
+    m_advance.reset(); // closing the connection (a restore, another file) must not find it held
     if (!isActive())
         return;
     checkBrowseMode();

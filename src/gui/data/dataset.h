@@ -11,7 +11,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
+
+class QSqlDatabase;
 
 namespace qenta::ui {
 
@@ -72,6 +75,12 @@ public:
 
     // Runs the statement and reads all rows; the first row becomes current. No-op when open.
     void open();
+    // Starts reading the rows of the next open() in a thread of its own, on a connection of its
+    // own to the file at `path` (read-only), so that the caller can go on meanwhile; the first row
+    // is read whole. open() takes those rows when its connection is on the same path and nothing
+    // was committed to the file since they were read; otherwise, or when reading failed, it reads
+    // them itself. Changing the statement or the eager columns drops them.
+    void readInAdvance(const QString& path);
     // Stores pending changes (call cancel() first to drop them), then releases the rows.
     void close();
     // Stores pending changes, runs the statement again and keeps the current row by its id
@@ -164,6 +173,7 @@ signals:
 
 private:
     struct Record;
+    class Advance;
 
     void checkActive() const;
     void checkWritable() const;
@@ -180,6 +190,12 @@ private:
         QList<int> lazyColumns;
     };
     Rows readRows() const;
+    static Rows readRows(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
+                         const QStringList& eagerColumns);
+    // Reads the lazy columns of one row of `rows` on `db` and makes it whole.
+    static void readLazyColumns(const QSqlDatabase& db, const QString& table, const QStringList& columns,
+                                const QList<int>& lazyColumns, Record* record);
+    std::optional<Rows> takeAdvance();
     void takeRows(Rows&& rows);
     // A value of a row, reading the row's BLOB columns first when they are still pending.
     const QVariant& cell(Record* record, int column) const;
@@ -219,6 +235,8 @@ private:
     QString m_filterPattern;
 
     std::function<QString()> m_describeDelete;
+
+    std::unique_ptr<Advance> m_advance;
 };
 
 } // namespace qenta::ui

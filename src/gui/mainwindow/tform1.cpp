@@ -1,5 +1,6 @@
 #include "tform1.h"
 
+#include "app/appcontext.h"
 #include "backupcontroller.h"
 #include "confirmmailcontroller.h"
 #include "common/guarded.h"
@@ -40,6 +41,22 @@ const auto examListSql = QStringLiteral(
     "Select * from PRUEFUNGEN order by "
     "DATE(substr(datum,7,4)||'-'||substr(datum,4,2)||'-'||substr(datum,1,2)) desc");
 
+// The exam list (and the first exam whole) is read in another thread while the window is built;
+// opening the list at creation takes it when the file is unchanged since.
+void readExamListInAdvance(Dataset* exams)
+{
+    QString path;
+    try {
+        path = qenta::store::readSettingsFile(qenta::store::settingsFilePath(), qenta::app::deployment().passphrase)
+                   .dbPath;
+    } catch (...) {
+        return; // said when the settings are loaded for opening the database
+    }
+    if (path.isEmpty())
+        return;
+    exams->readInAdvance(path);
+}
+
 template <class Window>
 qenta::ui::MasterDataWindow* madeOnFirstUse(QPointer<qenta::ui::MasterDataWindow>& window, bool allowed,
                                             qenta::ui::MasterSelection* selection, QWidget* owner)
@@ -58,6 +75,14 @@ TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent)
     , m_ui(std::make_unique<Ui::TForm1>())
 {
+    m_zquery1 = new Dataset(this);
+    m_zquery1->setObjectName(QStringLiteral("ZQuery1"));
+    m_zquery1->setSql(examListSql);
+    m_zquery1->setTable(QStringLiteral("PRUEFUNGEN"));
+    // The list shows the title and date; an exam's other columns are read when it becomes current.
+    m_zquery1->setEagerColumns({QStringLiteral("id"), QStringLiteral("pruefung"), QStringLiteral("datum")});
+    readExamListInAdvance(m_zquery1);
+
     // The frame and the first page; the other pages are built when first shown (m_pages).
     m_ui->setupFrame(this);
     // Opens maximized; restored, it keeps its designed size as far as the screen allows, centred.
@@ -76,12 +101,6 @@ TForm1::TForm1(QWidget* parent)
     m_ui->StatusBar1->addWidget(m_panel0);
     m_ui->StatusBar1->addWidget(m_panel1);
 
-    m_zquery1 = new Dataset(this);
-    m_zquery1->setObjectName(QStringLiteral("ZQuery1"));
-    m_zquery1->setSql(examListSql);
-    m_zquery1->setTable(QStringLiteral("PRUEFUNGEN"));
-    // The list shows the title and date; an exam's other columns are read when it becomes current.
-    m_zquery1->setEagerColumns({QStringLiteral("id"), QStringLiteral("pruefung"), QStringLiteral("datum")});
     m_zquery2 = new Dataset(this);
     m_zquery2->setObjectName(QStringLiteral("ZQuery2"));
     m_zquery3 = new Dataset(this);

@@ -165,23 +165,27 @@ void WindowLifecycle::FormShow()
         }
         // The exam list read while the window was made is kept when the connection is still on
         // the configured database and nothing in the file has changed since: reopening would read
-        // the same rows again. The connection hook runs either way.
+        // the same rows again, and the database check would find what it found then.
         const QString listState = std::exchange(m_listState, QString());
         const bool open = isDatabaseOpen() && m_exams->isActive();
         const QString openPath = m_path;
-        if (open) {
+        const auto closingOnError = [this](const std::function<void()>& step) {
             try {
-                ZConnection1BeforeConnect();
+                step();
             } catch (...) {
                 closeDatabase();
                 throw;
             }
-        }
-        if (open && m_path == openPath && !listState.isEmpty() && dataState() == listState) {
+        };
+        if (open)
+            closingOnError([] { store::loadSettings(); });
+        if (open && store::settings().dbPath == openPath && !listState.isEmpty() && dataState() == listState) {
             applyReadOnly();
             if (m_exams->currentRow() > 0)
                 m_exams->first();
         } else {
+            if (open)
+                closingOnError([this] { ZConnection1BeforeConnect(); });
             if (isDatabaseOpen())
                 closeDatabase();
             if (open)

@@ -3,12 +3,16 @@
 #include "data/dataset.h"
 #include "store/database.h"
 
+#include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
 
 using namespace qenta;
 using qenta::ui::Dataset;
@@ -472,6 +476,75 @@ private Q_SLOTS:
         QCOMPARE(lazy.text("karte"), QString("bild C"));
         QVERIFY(lazy.locateId(eager.valueAt(0, "id")));
         QCOMPARE(lazy.text("plname"), QString("Leiter A"));
+    }
+
+    // Rows read in advance in another thread are taken only when they are what open() would read
+    // now: nothing committed since, the same file, the same statement on the same path.
+    void rowsReadInAdvance_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QString>("firstLeader"); // after the first row's leader changed in the file
+        QTest::newRow("nothing") << "" << QStringList{"A", "B", "C"} << "Leiter A"; // taken: read before
+        QTest::newRow("row added since") << "commit" << QStringList{"A", "B", "C", "D"} << "Neu";
+#ifdef Q_OS_UNIX
+        QTest::newRow("file replaced since") << "replace" << QStringList{"X", "Y"} << "Neu";
+#endif
+        QTest::newRow("connection on another file") << "other file" << QStringList{"X", "Y"} << "Neu";
+        QTest::newRow("statement changed") << "statement" << QStringList{"C", "B", "A"} << "Neu";
+    }
+    void rowsReadInAdvance()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, titles);
+        QFETCH(QString, firstLeader);
+        const auto fill = [](const QStringList& names) {
+            Dataset setup;
+            setup.setSql("Select * from PRUEFUNGEN");
+            setup.setTable("PRUEFUNGEN");
+            setup.open();
+            for (const QString& title : names) {
+                setup.insert();
+                setup.setValue("pruefung", title);
+                setup.setValue("plname", "Leiter " + title);
+                setup.setValue("karte", QByteArray("bild ") + title.toLatin1());
+            }
+            setup.post();
+        };
+        const QString otherPath = m_dir.filePath("other" + QString::number(m_n) + ".db");
+        store::createDatabaseIfMissing(otherPath);
+        ui::openConnection(otherPath);
+        fill({"Y", "X"});
+        ui::openConnection(m_path);
+        fill({"B", "A", "C"});
+
+        Dataset list;
+        list.setSql("Select * from PRUEFUNGEN order by pruefung");
+        list.setTable("PRUEFUNGEN");
+        list.setEagerColumns({"pruefung"});
+        list.readInAdvance(m_path);
+        QTest::qWait(200); // read by then: a change below comes after it
+
+        if (change == "commit") {
+            fill({"D"});
+        } else if (change == "replace") {
+            ui::closeConnection();
+            QVERIFY(std::rename(QFile::encodeName(otherPath).constData(), QFile::encodeName(m_path).constData()) == 0);
+            ui::openConnection(m_path);
+        } else if (change == "other file") {
+            ui::openConnection(otherPath);
+        } else if (change == "statement") {
+            list.setSql("Select * from PRUEFUNGEN order by pruefung desc");
+        }
+        list.open();
+        QStringList shown;
+        for (int row = 0; row < list.recordCount(); ++row)
+            shown << list.valueAt(row, "pruefung").toString();
+        QCOMPARE(shown, titles);
+        list.exec("update PRUEFUNGEN set plname = 'Neu' where pruefung = ?", {titles.first()});
+        QCOMPARE(list.valueAt(0, "plname").toString(), firstLeader);
+        QCOMPARE(list.valueAt(1, "plname").toString(), "Leiter " + titles[1]);
+        QCOMPARE(list.valueAt(0, "karte").toByteArray(), "bild " + titles.first().toLatin1());
     }
 
     void integerColumnsTakeNumbersOrNothing()
