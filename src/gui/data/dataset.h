@@ -79,7 +79,7 @@ public:
     // own to the file at `path` (read-only), so that the caller can go on meanwhile; the first row
     // is read whole. open() takes those rows when its connection is on the same path and nothing
     // was committed to the file since they were read; otherwise, or when reading failed, it reads
-    // them itself. Changing the statement or the eager columns drops them.
+    // them itself. Changing the statement or the eager columns, or closing, drops them.
     void readInAdvance(const QString& path);
     // Stores pending changes (call cancel() first to drop them), then releases the rows.
     void close();
@@ -192,7 +192,8 @@ private:
     Rows readRows() const;
     static Rows readRows(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
                          const QStringList& eagerColumns);
-    // Reads the lazy columns of one row of `rows` on `db` and makes it whole.
+    // Reads the lazy columns of `record` (a row of a result with those columns) on `db` and makes
+    // the row whole.
     static void readLazyColumns(const QSqlDatabase& db, const QString& table, const QStringList& columns,
                                 const QList<int>& lazyColumns, Record* record);
     std::optional<Rows> takeAdvance();
