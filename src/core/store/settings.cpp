@@ -72,10 +72,13 @@ QString settingsFilePath()
 namespace {
 
 // A value as it stands in the file: a byte order mark at its start is part of it (QString::fromUtf8
-// would drop one, and every round of reading and writing would drop another).
+// would drop one, and every round of reading and writing would drop another), and a UTF-8 sequence
+// cut off at its end becomes a replacement character, as anywhere else in it (a decoder keeping
+// state would hold those bytes back and lose them).
 QString iniText(const char* value)
 {
-    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decode(QStringDecoder::Utf8,
+                          QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
     return decode(QByteArrayView(value));
 }
 
