@@ -4,6 +4,9 @@
 #include <QImageReader>
 #include <QtEndian>
 
+#include <condition_variable>
+#include <mutex>
+
 namespace qenta::map {
 
 namespace {
@@ -58,7 +61,26 @@ QByteArray writeMapPicture(const QByteArray& imageFile, const QByteArray& type)
     return out + type + imageFile;
 }
 
-QImage readMapPicture(const QByteArray& stored)
+namespace {
+
+// The picture decoded ahead: its bytes while it is being decoded and after, until it is taken or
+// another picture is read.
+struct Ahead
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    QByteArray bytes;
+    bool decoding = false;
+    QImage image;
+};
+
+Ahead& ahead()
+{
+    static Ahead instance;
+    return instance;
+}
+
+QImage decodeStored(const QByteArray& stored)
 {
     if (stored.isEmpty())
         return {};
@@ -77,6 +99,49 @@ QImage readMapPicture(const QByteArray& stored)
         }
     }
     return decode(stored);
+}
+
+} // namespace
+
+QImage readMapPicture(const QByteArray& stored)
+{
+    {
+        Ahead& a = ahead();
+        std::unique_lock lock(a.mutex);
+        if (!a.bytes.isNull()) {
+            const bool same = a.bytes == stored;
+            if (same)
+                a.done.wait(lock, [&a] { return !a.decoding; });
+            QImage image = same ? std::move(a.image) : QImage();
+            a.bytes = QByteArray();
+            a.image = QImage();
+            if (same)
+                return image;
+        }
+    }
+    return decodeStored(stored);
+}
+
+void readMapPictureAhead(const QByteArray& stored)
+{
+    Ahead& a = ahead();
+    {
+        const std::lock_guard lock(a.mutex);
+        if (a.decoding)
+            return; // one at a time
+        a.bytes = stored.isNull() ? QByteArray("") : stored;
+        a.image = QImage();
+        a.decoding = true;
+    }
+    QImage image = decodeStored(stored);
+    {
+        const std::lock_guard lock(a.mutex);
+        a.decoding = false;
+        if (a.bytes.isNull()) // dropped meanwhile: another picture was read
+            image = QImage();
+        a.image = std::move(image);
+    }
+    a.done.notify_all();
 }
 
 } // namespace qenta::map

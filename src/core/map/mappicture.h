@@ -16,4 +16,9 @@ QByteArray writeMapPicture(const QByteArray& imageFile, const QByteArray& type =
 // or damaged data gives a null image; nothing is read outside the given bytes.
 QImage readMapPicture(const QByteArray& stored);
 
+// Decodes a stored picture in the calling thread (another thread than the window's) and keeps it
+// for the next readMapPicture() of the same bytes, which then takes it, waiting while it is still
+// being decoded, instead of decoding it again. One picture is kept; reading another drops it.
+void readMapPictureAhead(const QByteArray& stored);
+
 } // namespace qenta::map

@@ -173,18 +173,23 @@ bool createDatabaseIfMissing(const QString& path)
     return true;
 }
 
-VersionCheck checkAndUpgradeDatabase(const QString& path)
+namespace {
+
+// Opens the connection to an existing database file.
+QSqlDatabase openExisting(const ScopedConnection& connection, const QString& path)
 {
     if (!QFileInfo::exists(path))
         throw Error(QStringLiteral("Die Datenbank \"%1\" existiert nicht.").arg(path));
-
-    VersionCheck result;
-    result.foundVersion = QStringLiteral("0.0.0");
-    ScopedConnection connection(path);
     QSqlDatabase db = connection.db();
     if (!db.open())
         throw Error(databaseProblemText(path, cause(db.lastError())));
+    return db;
+}
 
+VersionCheck checkAndUpgrade(QSqlDatabase& db, const QString& path)
+{
+    VersionCheck result;
+    result.foundVersion = QStringLiteral("0.0.0");
     {
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("Select * from VERSION"))) {
@@ -225,13 +230,7 @@ VersionCheck checkAndUpgradeDatabase(const QString& path)
     return result;
 }
 
-VersionCheck prepareDatabase(const QString& path)
-{
-    createDatabaseIfMissing(path);
-    return checkAndUpgradeDatabase(path);
-}
-
-void checkDatabaseUsable(const QString& path, const QString& foundVersion)
+void refuseUnknownVersion(const QString& path, const QString& foundVersion)
 {
     const QList<int> found = versionNumbers(foundVersion);
     const QList<int> current = versionNumbers(QString::fromLatin1(currentDbVersion));
@@ -241,13 +240,13 @@ void checkDatabaseUsable(const QString& path, const QString& foundVersion)
                                    "Bitte eine neuere Programmversion verwenden oder unter \"Datei\" → "
                                    "\"Einstellungen\" eine andere Datenbank wählen.")
                         .arg(path, foundVersion, QString::fromLatin1(currentDbVersion)));
+}
 
+// Every table and column of the schema is there (those added by the upgrade not yet in a
+// database of the previous version).
+void checkTables(const QSqlDatabase& db, const QString& path, const QString& foundVersion)
+{
     const bool previous = foundVersion == QLatin1String(previousDbVersion);
-    ScopedConnection connection(path);
-    QSqlDatabase db = connection.db();
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    if (!db.open())
-        throw Error(databaseProblemText(path, cause(db.lastError())));
     for (const Table& t : tables()) {
         QSqlQuery info(db);
         if (!info.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(t.name)))
@@ -267,6 +266,42 @@ void checkDatabaseUsable(const QString& path, const QString& foundVersion)
                             .arg(path, t.name, missing.join(QStringLiteral(", ")))
                         + otherDatabaseAdvice());
     }
+}
+
+} // namespace
+
+VersionCheck checkAndUpgradeDatabase(const QString& path)
+{
+    const ScopedConnection connection(path);
+    QSqlDatabase db = openExisting(connection, path);
+    return checkAndUpgrade(db, path);
+}
+
+VersionCheck prepareDatabase(const QString& path)
+{
+    createDatabaseIfMissing(path);
+    return checkAndUpgradeDatabase(path);
+}
+
+VersionCheck prepareUsableDatabase(const QString& path)
+{
+    createDatabaseIfMissing(path);
+    const ScopedConnection connection(path);
+    QSqlDatabase db = openExisting(connection, path);
+    const VersionCheck result = checkAndUpgrade(db, path);
+    refuseUnknownVersion(path, result.foundVersion);
+    checkTables(db, path, result.foundVersion);
+    return result;
+}
+
+void checkDatabaseUsable(const QString& path, const QString& foundVersion)
+{
+    refuseUnknownVersion(path, foundVersion);
+    const ScopedConnection connection(path, ScopedConnection::Access::ReadOnly);
+    QSqlDatabase db = connection.db();
+    if (!db.open())
+        throw Error(databaseProblemText(path, cause(db.lastError())));
+    checkTables(db, path, foundVersion);
 }
 
 bool isDatabaseReadOnly(const QString& path)

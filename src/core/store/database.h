@@ -24,6 +24,8 @@ VersionCheck checkAndUpgradeDatabase(const QString& path);
 
 // Both steps of the start-up check: create when missing, then check and upgrade.
 VersionCheck prepareDatabase(const QString& path);
+// prepareDatabase() and then checkDatabaseUsable() with the version found, on one connection.
+VersionCheck prepareUsableDatabase(const QString& path);
 
 // Refuses a database this program must not use, with one German text that says what is wrong and
 // what the user can do: a version newer than this program knows (it is not written to), or a

@@ -169,8 +169,10 @@ QByteArray fileIdentity(const QString& path)
 class Dataset::Advance
 {
 public:
-    Advance(const QString& path, const QString& sql, const QVariantList& values, const QStringList& eagerColumns)
+    Advance(const QString& path, const QString& sql, const QVariantList& values, const QStringList& eagerColumns,
+            PrepareFirstRow prepare)
         : m_path(path)
+        , m_prepare(std::move(prepare))
     {
         m_thread = std::thread([this, sql, values, eagerColumns] { run(sql, values, eagerColumns); });
     }
@@ -209,6 +211,7 @@ private:
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
             db.setDatabaseName(m_path);
             std::optional<Rows> rows;
+            std::pair<QStringList, QVariantList> first; // the first row, for m_prepare
             qlonglong version = -1;
             QByteArray file;
             if (db.open() && db.transaction()) { // one snapshot for the rows and their version
@@ -231,18 +234,31 @@ private:
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [this] { return m_ask != Ask::Nothing; });
             const bool asked = m_ask == Ask::Check;
+            bool handedOver = false;
             if (asked && rows && version >= 0 && !file.isEmpty() && dataVersion(db) == version &&
-                fileIdentity(m_path) == file)
+                fileIdentity(m_path) == file) {
+                if (m_prepare && !rows->records.empty() && !rows->records.front()->blobsPending)
+                    first = {rows->columns, rows->records.front()->values};
                 m_rows = std::move(rows);
+                handedOver = true;
+            }
             m_checked = true;
             lock.unlock();
             m_wake.notify_all();
             db.close();
+            if (handedOver && !first.first.isEmpty()) {
+                try {
+                    m_prepare(first.first, first.second);
+                } catch (...) {
+                    // only a help: the window does the same work itself
+                }
+            }
         }
         QSqlDatabase::removeDatabase(name);
     }
 
     const QString m_path;
+    const PrepareFirstRow m_prepare;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     Ask m_ask = Ask::Nothing;
@@ -251,10 +267,10 @@ private:
     std::thread m_thread; // last: starts when everything above is made
 };
 
-void Dataset::readInAdvance(const QString& path)
+void Dataset::readInAdvance(const QString& path, PrepareFirstRow prepare)
 {
     m_advance.reset();
-    m_advance = std::make_unique<Advance>(path, m_sql, m_sqlValues, m_eagerColumns);
+    m_advance = std::make_unique<Advance>(path, m_sql, m_sqlValues, m_eagerColumns, std::move(prepare));
 }
 
 // Here, where the thread of readInAdvance() is a whole type: destroying it waits for the thread.
@@ -262,13 +278,16 @@ Dataset::~Dataset() = default;
 
 std::optional<Dataset::Rows> Dataset::takeAdvance()
 {
-    const std::unique_ptr<Advance> advance = std::move(m_advance);
+    std::unique_ptr<Advance> advance = std::move(m_advance);
     if (!advance)
         return std::nullopt;
     const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     if (!db.isOpen() || db.databaseName() != advance->path())
         return std::nullopt;
-    return advance->take();
+    std::optional<Rows> rows = advance->take();
+    // Its thread may still be preparing the first row: ended later, not waited for here.
+    m_advanceTaken = std::move(advance);
+    return rows;
 }
 
 // --- opening and reading -------------------------------------------------------------------
@@ -454,6 +473,7 @@ void Dataset::open()
 void Dataset::close()
 {
     m_advance.reset(); // closing the connection (a restore, another file) must not find it held
+    m_advanceTaken.reset();
     if (!isActive())
         return;
     checkBrowseMode();

@@ -80,7 +80,10 @@ public:
     // is read whole. open() takes those rows when its connection is on the same path and nothing
     // was committed to the file since they were read; otherwise, or when reading failed, it reads
     // them itself. Changing the statement or the eager columns, or closing, drops them.
-    void readInAdvance(const QString& path);
+    // `prepare`, when given, runs in that thread after open() took the rows, with the first row
+    // (column names and values): what is shown first of it can be made ready meanwhile.
+    using PrepareFirstRow = std::function<void(const QStringList& columns, const QVariantList& values)>;
+    void readInAdvance(const QString& path, PrepareFirstRow prepare = {});
     // Stores pending changes (call cancel() first to drop them), then releases the rows.
     void close();
     // Stores pending changes, runs the statement again and keeps the current row by its id
@@ -238,6 +241,7 @@ private:
     std::function<QString()> m_describeDelete;
 
     std::unique_ptr<Advance> m_advance;
+    std::unique_ptr<Advance> m_advanceTaken; // its thread still preparing the first row
 };
 
 } // namespace qenta::ui

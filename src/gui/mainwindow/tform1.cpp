@@ -14,6 +14,7 @@
 #include "helpmenu.h"
 #include "mailpagescontroller.h"
 #include "mail/tformeinstellungen.h"
+#include "map/mappicture.h"
 #include "mapcontroller.h"
 #include "pagebuilder.h"
 #include "masterdata/tformhunde.h"
@@ -54,7 +55,12 @@ void readExamListInAdvance(Dataset* exams)
     }
     if (path.isEmpty())
         return;
-    exams->readInAdvance(path);
+    // The first exam's map picture is shown as soon as the list is open: decoded meanwhile.
+    exams->readInAdvance(path, [](const QStringList& columns, const QVariantList& values) {
+        for (qsizetype i = 0; i < columns.size() && i < values.size(); ++i)
+            if (columns[i].compare(QLatin1String("karte"), Qt::CaseInsensitive) == 0)
+                qenta::map::readMapPictureAhead(values[i].toByteArray());
+    });
 }
 
 template <class Window>

@@ -54,8 +54,7 @@ void WindowLifecycle::checkdatenbank()
 {
     if (m_beforeCheck)
         m_beforeCheck(store::settings().dbPath);
-    const store::VersionCheck check = store::prepareDatabase(store::settings().dbPath);
-    store::checkDatabaseUsable(store::settings().dbPath, check.foundVersion);
+    const store::VersionCheck check = store::prepareUsableDatabase(store::settings().dbPath);
     if (check.upgraded)
         Prompts::information(m_window, store::upgradeDoneText());
     m_dbVersion = check.foundVersion;

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <thread>
+
 using namespace qenta;
 
 namespace {
@@ -169,6 +171,28 @@ private Q_SLOTS:
         QTest::newRow("foreign header") << QByteArray("GIF8garbage-not-an-image-at-all") << QSize();
         QTest::newRow("zeros") << QByteArray(64, '\0') << QSize();
     }
+    // A picture decoded ahead in another thread is taken by the next read of the same bytes, and
+    // only of those: reading another picture shows that one and drops the kept one.
+    void pictureReadAhead()
+    {
+        const QByteArray a = map::writeMapPicture(encoded("PNG"), "png");
+        const QByteArray b = map::writeMapPicture(encoded("PNG", {50, 20}), "png");
+        const QImage expected = sample().convertToFormat(QImage::Format_RGB32);
+
+        std::thread ahead([&] { map::readMapPictureAhead(a); });
+        const QImage whileDecoding = map::readMapPicture(QByteArray(a.constData(), a.size()));
+        ahead.join();
+        QCOMPARE(whileDecoding.convertToFormat(QImage::Format_RGB32), expected);
+
+        std::thread([&] { map::readMapPictureAhead(a); }).join();
+        QCOMPARE(map::readMapPicture(b).size(), QSize(50, 20));
+        QCOMPARE(map::readMapPicture(a).convertToFormat(QImage::Format_RGB32), expected);
+
+        std::thread([&] { map::readMapPictureAhead(QByteArray()); }).join();
+        QVERIFY(map::readMapPicture(QByteArray()).isNull());
+        QCOMPARE(map::readMapPicture(a).size(), QSize(40, 30));
+    }
+
     void readPicture()
     {
         QFETCH(QByteArray, stored);

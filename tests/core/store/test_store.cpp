@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <functional>
+
 #include <unistd.h>
 
 using namespace qenta;
@@ -212,6 +214,56 @@ private Q_SLOTS:
                  QVariantList{"N|NULL"});
         // A second check finds the current version and changes nothing.
         QVERIFY(!store::checkAndUpgradeDatabase(m_path).upgraded);
+    }
+
+    // The start's check on one connection finds, changes and refuses what its two steps do.
+    void startCheckOnOneConnection_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("no file") << "none";
+        QTest::newRow("current") << "current";
+        QTest::newRow("previous, upgraded") << "v001";
+        QTest::newRow("newer version") << "newer";
+        QTest::newRow("column missing") << "column";
+        QTest::newRow("table missing") << "table";
+        QTest::newRow("upgrade fails") << "failing";
+    }
+    void startCheckOnOneConnection()
+    {
+        QFETCH(QString, kind);
+        const auto make = [&kind](const QString& path) {
+            if (kind == "v001" || kind == "failing")
+                makeV001(path, kind == "failing" ? QStringList{"alter table MELDUNGEN add column gebiss TEXT"} : QStringList());
+            else if (kind != "none")
+                store::createDatabaseIfMissing(path);
+            if (kind == "newer")
+                run(path, {"insert into VERSION values ('0.1.0')"});
+            else if (kind == "column")
+                run(path, {"alter table HUNDE rename column chip to chip_alt"});
+            else if (kind == "table")
+                run(path, {"drop table RICHTER"});
+        };
+        const auto outcome = [](const std::function<store::VersionCheck()>& check, const QString& path) {
+            QString said;
+            try {
+                const store::VersionCheck c = check();
+                said = c.foundVersion + (c.upgraded ? " upgraded" : "");
+            } catch (const Error& e) {
+                said = e.text();
+            }
+            return QStringList{said, column(path, "select group_concat(dbversion) from VERSION").value(0).toString(),
+                               columnsIn(path, "MELDUNGEN").join(',')};
+        };
+        const QString twoSteps = m_dir.filePath("zwei" + QString::number(m_n) + ".db");
+        make(twoSteps);
+        make(m_path);
+        QStringList expected = outcome([&] {
+            const store::VersionCheck c = store::prepareDatabase(twoSteps);
+            store::checkDatabaseUsable(twoSteps, c.foundVersion);
+            return c;
+        }, twoSteps);
+        expected[0].replace(twoSteps, m_path);
+        QCOMPARE(outcome([&] { return store::prepareUsableDatabase(m_path); }, m_path), expected);
     }
 
     void failedUpgradeLeavesPreviousVersion()

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <mutex>
 
 using namespace qenta;
 using qenta::ui::Dataset;
@@ -517,11 +518,18 @@ private Q_SLOTS:
         ui::openConnection(m_path);
         fill({"B", "A", "C"});
 
+        std::mutex preparedMutex; // before the list: its thread may use them until the list goes
+        QStringList prepared;
         Dataset list;
         list.setSql("Select * from PRUEFUNGEN order by pruefung");
         list.setTable("PRUEFUNGEN");
         list.setEagerColumns({"pruefung"});
-        list.readInAdvance(m_path);
+        // Given the first row, read whole, once the rows are taken, in the reading thread.
+        list.readInAdvance(m_path, [&](const QStringList& columns, const QVariantList& values) {
+            const std::lock_guard lock(preparedMutex);
+            prepared << values.value(columns.indexOf("pruefung")).toString()
+                     << values.value(columns.indexOf("karte")).toString();
+        });
         QTest::qWait(200); // read by then: a change below comes after it
 
         if (change == "commit") {
@@ -544,6 +552,10 @@ private Q_SLOTS:
         QCOMPARE(list.valueAt(0, "plname").toString(), firstLeader);
         QCOMPARE(list.valueAt(1, "plname").toString(), "Leiter " + titles[1]);
         QCOMPARE(list.valueAt(0, "karte").toByteArray(), "bild " + titles.first().toLatin1());
+        list.close(); // waits for the reading thread
+        const std::lock_guard lock(preparedMutex);
+        const QStringList expected = change.isEmpty() ? QStringList{"A", "bild A"} : QStringList();
+        QCOMPARE(prepared, expected);
     }
 
     void integerColumnsTakeNumbersOrNothing()
