@@ -108,15 +108,17 @@ QImage readMapPicture(const QByteArray& stored)
     {
         Ahead& a = ahead();
         std::unique_lock lock(a.mutex);
-        if (!a.bytes.isNull()) {
-            const bool same = a.bytes == stored;
-            if (same)
-                a.done.wait(lock, [&a] { return !a.decoding; });
-            QImage image = same ? std::move(a.image) : QImage();
+        if (!a.bytes.isNull() && a.bytes == stored) {
+            a.done.wait(lock, [&a] { return !a.decoding; });
+            if (!a.bytes.isNull()) { // still kept: not dropped while it was decoded
+                QImage image = std::move(a.image);
+                a.bytes = QByteArray();
+                a.image = QImage();
+                return image;
+            }
+        } else {
             a.bytes = QByteArray();
             a.image = QImage();
-            if (same)
-                return image;
         }
     }
     return decodeStored(stored);
@@ -133,12 +135,21 @@ void readMapPictureAhead(const QByteArray& stored)
         a.image = QImage();
         a.decoding = true;
     }
-    QImage image = decodeStored(stored);
+    QImage image;
+    bool decoded = false;
+    try {
+        image = decodeStored(stored);
+        decoded = true;
+    } catch (...) {
+        // dropped below: whoever reads this picture decodes it itself
+    }
     {
         const std::lock_guard lock(a.mutex);
         a.decoding = false;
-        if (a.bytes.isNull()) // dropped meanwhile: another picture was read
+        if (!decoded || a.bytes.isNull()) { // failed, or dropped meanwhile: another picture was read
+            a.bytes = QByteArray();
             image = QImage();
+        }
         a.image = std::move(image);
     }
     a.done.notify_all();
