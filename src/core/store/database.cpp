@@ -175,15 +175,21 @@ bool createDatabaseIfMissing(const QString& path)
 
 namespace {
 
+// Opens the connection, or says in German why the file at path cannot be used.
+QSqlDatabase opened(const ScopedConnection& connection, const QString& path)
+{
+    QSqlDatabase db = connection.db();
+    if (!db.open())
+        throw Error(databaseProblemText(path, cause(db.lastError())));
+    return db;
+}
+
 // Opens the connection to an existing database file.
 QSqlDatabase openExisting(const ScopedConnection& connection, const QString& path)
 {
     if (!QFileInfo::exists(path))
         throw Error(QStringLiteral("Die Datenbank \"%1\" existiert nicht.").arg(path));
-    QSqlDatabase db = connection.db();
-    if (!db.open())
-        throw Error(databaseProblemText(path, cause(db.lastError())));
-    return db;
+    return opened(connection, path);
 }
 
 VersionCheck checkAndUpgrade(QSqlDatabase& db, const QString& path)
@@ -298,10 +304,7 @@ void checkDatabaseUsable(const QString& path, const QString& foundVersion)
 {
     refuseUnknownVersion(path, foundVersion);
     const ScopedConnection connection(path, ScopedConnection::Access::ReadOnly);
-    QSqlDatabase db = connection.db();
-    if (!db.open())
-        throw Error(databaseProblemText(path, cause(db.lastError())));
-    checkTables(db, path, foundVersion);
+    checkTables(opened(connection, path), path, foundVersion);
 }
 
 bool isDatabaseReadOnly(const QString& path)

@@ -211,7 +211,7 @@ private:
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
             db.setDatabaseName(m_path);
             std::optional<Rows> rows;
-            std::pair<QStringList, QVariantList> first; // the first row, for m_prepare
+            std::pair<QStringList, QVariantList> first; // the first row handed over, for m_prepare
             qlonglong version = -1;
             QByteArray file;
             if (db.open() && db.transaction()) { // one snapshot for the rows and their version
@@ -234,19 +234,17 @@ private:
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [this] { return m_ask != Ask::Nothing; });
             const bool asked = m_ask == Ask::Check;
-            bool handedOver = false;
             if (asked && rows && version >= 0 && !file.isEmpty() && dataVersion(db) == version &&
                 fileIdentity(m_path) == file) {
                 if (m_prepare && !rows->records.empty() && !rows->records.front()->blobsPending)
                     first = {rows->columns, rows->records.front()->values};
                 m_rows = std::move(rows);
-                handedOver = true;
             }
             m_checked = true;
             lock.unlock();
             m_wake.notify_all();
             db.close();
-            if (handedOver && !first.first.isEmpty()) {
+            if (!first.first.isEmpty()) { // set only for rows handed over
                 try {
                     m_prepare(first.first, first.second);
                 } catch (...) {
