@@ -1,6 +1,7 @@
 #include "entryexport.h"
 
 #include "app/error.h"
+#include "app/librarytable.h"
 #include "checks/inputchecks.h"
 #include "exam/examrules.h"
 
@@ -22,6 +23,17 @@
 #ifndef Q_OS_WIN
 #include <locale.h>
 #endif
+
+namespace {
+
+#define XLSXWRITER_FUNCTIONS(X)                                                                              \
+    X(workbook_new) X(workbook_add_format) X(format_set_bold) X(format_set_num_format) X(workbook_add_worksheet) \
+    X(worksheet_write_string) X(worksheet_write_number) X(worksheet_write_datetime) X(worksheet_set_column)      \
+    X(worksheet_freeze_panes) X(workbook_close) X(lxw_strerror)
+
+QENTA_LIBRARY_API(XlsxwriterApi, xlsx, "xlsxwriter", 4, XLSXWRITER_FUNCTIONS)
+
+} // namespace
 
 using namespace Qt::StringLiterals;
 
@@ -60,7 +72,7 @@ QByteArray utf8(const QString& text)
 void check(lxw_error error, const QString& path)
 {
     if (error != LXW_NO_ERROR)
-        writeFailed(path, QString::fromUtf8(lxw_strerror(error)));
+        writeFailed(path, QString::fromUtf8(xlsx().lxw_strerror(error)));
 }
 
 // libxlsxwriter writes numbers with the C library's printf, which follows the desktop's numeric
@@ -103,21 +115,21 @@ void writeWorkbook(const QString& path, const ExportTable& table)
     // libxlsxwriter opens the file itself and takes the name as UTF-8 (on Windows it converts it to
     // a wide name).
     const QByteArray name = path.toUtf8();
-    lxw_workbook* book = workbook_new(name.constData());
+    lxw_workbook* book = xlsx().workbook_new(name.constData());
     if (!book)
         writeFailed(path, u"Die Arbeitsmappe kann nicht angelegt werden."_s);
     bool closed = false;
     try {
-        lxw_format* bold = workbook_add_format(book);
-        format_set_bold(bold);
-        lxw_format* date = workbook_add_format(book);
-        format_set_num_format(date, "dd.mm.yyyy");
+        lxw_format* bold = xlsx().workbook_add_format(book);
+        xlsx().format_set_bold(bold);
+        lxw_format* date = xlsx().workbook_add_format(book);
+        xlsx().format_set_num_format(date, "dd.mm.yyyy");
 
-        lxw_worksheet* sheet = workbook_add_worksheet(book, "Meldungen");
+        lxw_worksheet* sheet = xlsx().workbook_add_worksheet(book, "Meldungen");
         const QList<ExportColumn>& columns = table.columns;
         QList<qsizetype> widths(columns.size(), 0);
         for (qsizetype c = 0; c < columns.size(); ++c) {
-            check(worksheet_write_string(sheet, 0, lxw_col_t(c), utf8(columns.at(c).header).constData(), bold),
+            check(xlsx().worksheet_write_string(sheet, 0, lxw_col_t(c), utf8(columns.at(c).header).constData(), bold),
                   path);
             widths[c] = columns.at(c).header.size();
         }
@@ -134,40 +146,41 @@ void writeWorkbook(const QString& path, const ExportTable& table)
                     continue;
                 if (column.kind == CellKind::Number) {
                     if (const auto n = numberValue(value)) {
-                        check(worksheet_write_number(sheet, excelRow, excelColumn, *n, nullptr), path);
+                        check(xlsx().worksheet_write_number(sheet, excelRow, excelColumn, *n, nullptr), path);
                         continue;
                     }
                 } else if (column.kind == CellKind::Date && checks::isValidDate(value)) {
                     const QDate d = QDate::fromString(value, u"dd.MM.yyyy"_s);
                     lxw_datetime dt{d.year(), uint8_t(d.month()), uint8_t(d.day()), 0, 0, 0.0};
-                    check(worksheet_write_datetime(sheet, excelRow, excelColumn, &dt, date), path);
+                    check(xlsx().worksheet_write_datetime(sheet, excelRow, excelColumn, &dt, date), path);
                     continue;
                 }
-                check(worksheet_write_string(sheet, excelRow, excelColumn, utf8(shown).constData(), nullptr), path);
+                check(xlsx().worksheet_write_string(sheet, excelRow, excelColumn, utf8(shown).constData(), nullptr),
+                      path);
             }
         }
         for (qsizetype c = 0; c < columns.size(); ++c)
-            worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), double(std::clamp<qsizetype>(widths[c] + 2, 6, 60)),
-                                 nullptr);
-        worksheet_freeze_panes(sheet, 1, 0);
+            xlsx().worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c),
+                                        double(std::clamp<qsizetype>(widths[c] + 2, 6, 60)), nullptr);
+        xlsx().worksheet_freeze_panes(sheet, 1, 0);
 
-        lxw_worksheet* facts = workbook_add_worksheet(book, "Prüfung");
+        lxw_worksheet* facts = xlsx().workbook_add_worksheet(book, "Prüfung");
         qsizetype factWidth = 0;
         for (qsizetype r = 0; r < table.examFacts.size(); ++r) {
             const auto& [caption, value] = table.examFacts.at(r);
-            check(worksheet_write_string(facts, lxw_row_t(r), 0, utf8(caption).constData(), bold), path);
+            check(xlsx().worksheet_write_string(facts, lxw_row_t(r), 0, utf8(caption).constData(), bold), path);
             if (!value.isEmpty())
-                check(worksheet_write_string(facts, lxw_row_t(r), 1, utf8(value).constData(), nullptr), path);
+                check(xlsx().worksheet_write_string(facts, lxw_row_t(r), 1, utf8(value).constData(), nullptr), path);
             factWidth = std::max(factWidth, value.size());
         }
-        worksheet_set_column(facts, 0, 0, 20, nullptr);
-        worksheet_set_column(facts, 1, 1, double(std::clamp<qsizetype>(factWidth + 2, 10, 80)), nullptr);
+        xlsx().worksheet_set_column(facts, 0, 0, 20, nullptr);
+        xlsx().worksheet_set_column(facts, 1, 1, double(std::clamp<qsizetype>(factWidth + 2, 10, 80)), nullptr);
 
         closed = true;
-        check(workbook_close(book), path);
+        check(xlsx().workbook_close(book), path);
     } catch (...) {
         if (!closed)
-            workbook_close(book);
+            xlsx().workbook_close(book);
         throw;
     }
 }

@@ -1,6 +1,7 @@
 #include "sheetreader.h"
 
 #include "app/error.h"
+#include "app/librarytable.h"
 
 #include <QDate>
 #include <QFile>
@@ -18,6 +19,21 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+namespace {
+
+#define MINIZIP_FUNCTIONS(X)                                                                                 \
+    X(unzOpen2_64) X(unzClose) X(unzLocateFile) X(unzOpenCurrentFile) X(unzReadCurrentFile) X(unzCloseCurrentFile)
+
+QENTA_LIBRARY_API(MinizipApi, minizip, "minizip", 1, MINIZIP_FUNCTIONS)
+
+#define CSV_FUNCTIONS(X)                                                                                     \
+    X(csv_init) X(csv_set_delim) X(csv_set_space_func) X(csv_set_blk_size) X(csv_parse) X(csv_fini) X(csv_error) \
+    X(csv_free) X(csv_strerror)
+
+QENTA_LIBRARY_API(CsvApi, libcsv, "csv", 3, CSV_FUNCTIONS)
+
+} // namespace
 
 using namespace Qt::StringLiterals;
 
@@ -256,15 +272,15 @@ public:
         m_archive.data = &m_data;
         zlib_filefunc64_def functions{memoryOpen, memoryRead, memoryWrite, memoryTell,
                                       memorySeek, memoryClose, memoryError, &m_archive};
-        m_zip = unzOpen2_64("", &functions);
+        m_zip = minizip().unzOpen2_64("", &functions);
         if (!m_zip)
             throw Error(u"Die Datei ist keine Arbeitsmappe (kein gültiges ZIP-Archiv)."_s);
     }
-    ~Workbook() { unzClose(m_zip); }
+    ~Workbook() { minizip().unzClose(m_zip); }
     Workbook(const Workbook&) = delete;
     Workbook& operator=(const Workbook&) = delete;
 
-    bool has(const QString& name) { return unzLocateFile(m_zip, name.toUtf8().constData(), 1) == UNZ_OK; }
+    bool has(const QString& name) { return minizip().unzLocateFile(m_zip, name.toUtf8().constData(), 1) == UNZ_OK; }
 
     // The uncompressed part, read in pieces and stopped at the limit: the size the archive
     // states for a part may be a lie.
@@ -272,21 +288,21 @@ public:
     {
         if (!has(name))
             throw Error(u"Der Arbeitsmappe fehlt der Teil \"%1\"."_s.arg(name));
-        if (unzOpenCurrentFile(m_zip) != UNZ_OK)
+        if (minizip().unzOpenCurrentFile(m_zip) != UNZ_OK)
             throw Error(u"Der Teil \"%1\" der Arbeitsmappe lässt sich nicht entpacken."_s.arg(name));
         QByteArray out;
         char chunk[64 * 1024];
         int n = 0;
-        while ((n = unzReadCurrentFile(m_zip, chunk, sizeof chunk)) > 0) {
+        while ((n = minizip().unzReadCurrentFile(m_zip, chunk, sizeof chunk)) > 0) {
             if (out.size() + n > maxWorkbookEntryBytes) {
-                unzCloseCurrentFile(m_zip);
+                minizip().unzCloseCurrentFile(m_zip);
                 throw Error(u"Der Teil \"%1\" der Arbeitsmappe ist entpackt größer als %2 MB; so große "
                             u"Arbeitsmappen werden nicht eingelesen (die Datei kann eine „ZIP-Bombe“ sein)."_s
                                 .arg(name, megabytes(maxWorkbookEntryBytes)));
             }
             out.append(chunk, n);
         }
-        if (unzCloseCurrentFile(m_zip) != UNZ_OK || n < 0)
+        if (minizip().unzCloseCurrentFile(m_zip) != UNZ_OK || n < 0)
             throw Error(u"Der Teil \"%1\" der Arbeitsmappe ist beschädigt."_s.arg(name));
         return out;
     }
@@ -581,17 +597,17 @@ Sheet readCsv(const QByteArray& input)
     CsvState state;
     state.utf8 = isUtf8(data);
     csv_parser parser;
-    if (csv_init(&parser, 0) != 0)
+    if (libcsv().csv_init(&parser, 0) != 0)
         throw Error(u"Die CSV-Datei kann nicht gelesen werden (zu wenig Speicher)."_s);
-    csv_set_delim(&parser, static_cast<unsigned char>(detectSeparator(data)));
-    csv_set_space_func(&parser, csvSpace);
+    libcsv().csv_set_delim(&parser, static_cast<unsigned char>(detectSeparator(data)));
+    libcsv().csv_set_space_func(&parser, csvSpace);
     // The parser's buffer grows by this much; a field never needs more than the limit.
-    csv_set_blk_size(&parser, 64 * 1024);
-    const size_t parsed = csv_parse(&parser, data.constData(), size_t(data.size()), csvField, csvRow, &state);
+    libcsv().csv_set_blk_size(&parser, 64 * 1024);
+    const size_t parsed = libcsv().csv_parse(&parser, data.constData(), size_t(data.size()), csvField, csvRow, &state);
     if (parsed == size_t(data.size()) && state.error.isEmpty())
-        csv_fini(&parser, csvField, csvRow, &state);
-    const int failure = csv_error(&parser);
-    csv_free(&parser);
+        libcsv().csv_fini(&parser, csvField, csvRow, &state);
+    const int failure = libcsv().csv_error(&parser);
+    libcsv().csv_free(&parser);
     if (state.error == u"cell")
         tooLongCell();
     if (state.error == u"cells")
@@ -599,7 +615,8 @@ Sheet readCsv(const QByteArray& input)
     if (state.error == u"columns")
         tooManyColumns();
     if (parsed != size_t(data.size()) || failure == CSV_ENOMEM)
-        throw Error(u"Die CSV-Datei kann nicht gelesen werden: %1."_s.arg(QString::fromUtf8(csv_strerror(failure))));
+        throw Error(u"Die CSV-Datei kann nicht gelesen werden: %1."_s.arg(
+            QString::fromUtf8(libcsv().csv_strerror(failure))));
     return state.sheet.take();
 }
 

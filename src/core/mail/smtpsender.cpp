@@ -157,9 +157,9 @@ const CurlApi& lib()
 
 struct CurlDeleter
 {
-    void operator()(CURL* c) const { lib().easy_cleanup(c); }
-    void operator()(CURLU* u) const { lib().url_cleanup(u); }
-    void operator()(curl_slist* l) const { lib().slist_free_all(l); }
+    void operator()(CURL* c) const { lib().curl_easy_cleanup(c); }
+    void operator()(CURLU* u) const { lib().curl_url_cleanup(u); }
+    void operator()(curl_slist* l) const { lib().curl_slist_free_all(l); }
 };
 
 QString serverText(const QByteArray& reply)
@@ -181,7 +181,7 @@ QString describe(CURLcode code, const Trace& trace, const Upload& upload, const 
                  const SmtpEndpoint& endpoint, const QStringList& recipients)
 {
     const QString where = QStringLiteral("%1:%2").arg(endpoint.host).arg(endpoint.port);
-    const QString detail = QString::fromUtf8(*errorBuffer ? errorBuffer : lib().easy_strerror(code));
+    const QString detail = QString::fromUtf8(*errorBuffer ? errorBuffer : lib().curl_easy_strerror(code));
     const bool everyoneRefused = upload.noneAccepted
                                  || (code == CURLE_SEND_ERROR && trace.rcptSent > 0
                                      && trace.refusedRcpts.size() == trace.rcptSent);
@@ -259,7 +259,7 @@ bool trustBundle(CURL* curl, QByteArray* bundle, QString* error)
     }
     char* systemPath = nullptr;
     QByteArray systemPem;
-    if (lib().easy_getinfo(curl, CURLINFO_CAINFO, &systemPath) == CURLE_OK && systemPath)
+    if (lib().curl_easy_getinfo(curl, CURLINFO_CAINFO, &systemPath) == CURLE_OK && systemPath)
         systemPem = readFile(QString::fromLocal8Bit(systemPath), &ok);
     *bundle = systemPem + "\n" + extraPem;
     return true;
@@ -271,18 +271,18 @@ SendResult attempt(const SmtpEndpoint& endpoint, const MailAccount& account, con
                    const QStringList& recipients, const SmtpLimits& limits, const char* mechanism,
                    Trace* trace, CURL* kept = nullptr, long* connects = nullptr, bool loggedInBefore = false)
 {
-    std::unique_ptr<CURL, CurlDeleter> own(kept ? nullptr : lib().easy_init());
-    std::unique_ptr<CURLU, CurlDeleter> url(lib().url());
+    std::unique_ptr<CURL, CurlDeleter> own(kept ? nullptr : lib().curl_easy_init());
+    std::unique_ptr<CURLU, CurlDeleter> url(lib().curl_url());
     if ((!kept && !own) || !url)
         return failure(QStringLiteral("Die Mail-Bibliothek konnte nicht gestartet werden."));
     if (kept)
-        lib().easy_reset(kept); // options only: the open connection stays in the handle
+        lib().curl_easy_reset(kept); // options only: the open connection stays in the handle
     CURL* const handle = kept ? kept : own.get();
 
-    lib().url_set(url.get(), CURLUPART_SCHEME, endpoint.implicitTls ? "smtps" : "smtp", 0);
-    if (lib().url_set(url.get(), CURLUPART_HOST, endpoint.host.toUtf8().constData(), 0) != CURLUE_OK)
+    lib().curl_url_set(url.get(), CURLUPART_SCHEME, endpoint.implicitTls ? "smtps" : "smtp", 0);
+    if (lib().curl_url_set(url.get(), CURLUPART_HOST, endpoint.host.toUtf8().constData(), 0) != CURLUE_OK)
         return failure(QStringLiteral("Der Mail-Server \"%1\" ist kein gültiger Servername.").arg(endpoint.host));
-    lib().url_set(url.get(), CURLUPART_PORT, QByteArray::number(endpoint.port).constData(), 0);
+    lib().curl_url_set(url.get(), CURLUPART_PORT, QByteArray::number(endpoint.port).constData(), 0);
 
     QByteArray bundle;
     QString bundleError;
@@ -291,9 +291,9 @@ SendResult attempt(const SmtpEndpoint& endpoint, const MailAccount& account, con
 
     curl_slist* list = nullptr;
     for (const QString& r : recipients) {
-        curl_slist* next = lib().slist_append(list, ('<' + r.toUtf8() + '>').constData());
+        curl_slist* next = lib().curl_slist_append(list, ('<' + r.toUtf8() + '>').constData());
         if (!next) {
-            lib().slist_free_all(list);
+            lib().curl_slist_free_all(list);
             return failure(QStringLiteral("Zu wenig Speicher für die Empfängerliste."));
         }
         list = next;
@@ -306,53 +306,53 @@ SendResult attempt(const SmtpEndpoint& endpoint, const MailAccount& account, con
     Upload upload{&message, 0, trace, !account.user.isEmpty(), false, recipients.size() > 1, false, loggedInBefore};
     char errorBuffer[CURL_ERROR_SIZE] = {};
     CURL* c = handle;
-    lib().easy_setopt(c, CURLOPT_CURLU, url.get());
-    lib().easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    lib().easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
-    lib().easy_setopt(c, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-    lib().easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    lib().easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib().curl_easy_setopt(c, CURLOPT_CURLU, url.get());
+    lib().curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    lib().curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    lib().curl_easy_setopt(c, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    lib().curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib().curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!bundle.isEmpty()) {
         curl_blob blob{bundle.data(), size_t(bundle.size()), CURL_BLOB_COPY};
-        lib().easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
+        lib().curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
     }
 #ifdef Q_OS_WIN
-    lib().easy_setopt(c, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA));
+    lib().curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA));
 #endif
     if (!account.user.isEmpty()) {
-        lib().easy_setopt(c, CURLOPT_USERNAME, user.constData());
-        lib().easy_setopt(c, CURLOPT_PASSWORD, password.constData());
-        lib().easy_setopt(c, CURLOPT_LOGIN_OPTIONS, mechanism);
+        lib().curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
+        lib().curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
+        lib().curl_easy_setopt(c, CURLOPT_LOGIN_OPTIONS, mechanism);
     }
-    lib().easy_setopt(c, CURLOPT_MAIL_FROM, from.constData());
-    lib().easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
+    lib().curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.constData());
+    lib().curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
     // Go on past refused recipients (curl before 8.2 spells the option with three L); the refused ones
     // are read from the replies (onTrace), and onRead stops when no hidden recipient is left.
 #if LIBCURL_VERSION_NUM >= 0x080200
-    lib().easy_setopt(c, CURLOPT_MAIL_RCPT_ALLOWFAILS, 1L);
+    lib().curl_easy_setopt(c, CURLOPT_MAIL_RCPT_ALLOWFAILS, 1L);
 #else
-    lib().easy_setopt(c, CURLOPT_MAIL_RCPT_ALLLOWFAILS, 1L);
+    lib().curl_easy_setopt(c, CURLOPT_MAIL_RCPT_ALLLOWFAILS, 1L);
 #endif
-    lib().easy_setopt(c, CURLOPT_UPLOAD, 1L);
-    lib().easy_setopt(c, CURLOPT_READFUNCTION, onRead);
-    lib().easy_setopt(c, CURLOPT_READDATA, &upload);
-    lib().easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(message.size()));
-    lib().easy_setopt(c, CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
-    lib().easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, limits.responseSeconds);
-    lib().easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    lib().easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
-    lib().easy_setopt(c, CURLOPT_TIMEOUT, limits.totalSeconds);
+    lib().curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    lib().curl_easy_setopt(c, CURLOPT_READFUNCTION, onRead);
+    lib().curl_easy_setopt(c, CURLOPT_READDATA, &upload);
+    lib().curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(message.size()));
+    lib().curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
+    lib().curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, limits.responseSeconds);
+    lib().curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    lib().curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
+    lib().curl_easy_setopt(c, CURLOPT_TIMEOUT, limits.totalSeconds);
     if (!kept)
-        lib().easy_setopt(c, CURLOPT_FORBID_REUSE, 1L); // QUIT and close right after the message
-    lib().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    lib().easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
-    lib().easy_setopt(c, CURLOPT_VERBOSE, 1L); // feeds onTrace only; nothing is printed or kept
-    lib().easy_setopt(c, CURLOPT_DEBUGFUNCTION, onTrace);
-    lib().easy_setopt(c, CURLOPT_DEBUGDATA, trace);
+        lib().curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L); // QUIT and close right after the message
+    lib().curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    lib().curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+    lib().curl_easy_setopt(c, CURLOPT_VERBOSE, 1L); // feeds onTrace only; nothing is printed or kept
+    lib().curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, onTrace);
+    lib().curl_easy_setopt(c, CURLOPT_DEBUGDATA, trace);
 
-    const CURLcode code = lib().easy_perform(c);
+    const CURLcode code = lib().curl_easy_perform(c);
     long made = 0;
-    if (connects && lib().easy_getinfo(c, CURLINFO_NUM_CONNECTS, &made) == CURLE_OK)
+    if (connects && lib().curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &made) == CURLE_OK)
         *connects += made;
     if (code == CURLE_OK)
         return {Status::Sent, {}, refusedAddresses(*trace, recipients)};
@@ -421,7 +421,7 @@ std::optional<SendResult> prepare(const SmtpEndpoint& endpoint, const MailAccoun
     if (!api)
         return failure(QStringLiteral("Die Mail-Bibliothek konnte nicht geladen werden (%1).").arg(missing));
     static std::once_flag init;
-    std::call_once(init, [api] { api->global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(init, [api] { api->curl_global_init(CURL_GLOBAL_DEFAULT); });
     return std::nullopt;
 }
 
@@ -449,7 +449,7 @@ SendResult SmtpSession::send(const OutgoingMail& mail)
     if (std::optional<SendResult> refused = prepare(m_endpoint, m_account, mail, &recipients, &message))
         return *refused;
     if (!m_handle->curl)
-        m_handle->curl.reset(lib().easy_init());
+        m_handle->curl.reset(lib().curl_easy_init());
     if (!m_handle->curl)
         return failure(QStringLiteral("Die Mail-Bibliothek konnte nicht gestartet werden."));
     Trace trace;

@@ -1,5 +1,6 @@
 #include "girocode.h"
 
+#include "app/librarytable.h"
 #include "checks/inputchecks.h"
 
 #include <QRegularExpression>
@@ -7,6 +8,14 @@
 #include <qrencode.h>
 
 #include <memory>
+
+namespace {
+
+#define QRENCODE_FUNCTIONS(X) X(QRcode_encodeData) X(QRcode_free)
+
+QENTA_LIBRARY_API(QrencodeApi, qrencode, "qrencode", 4, QRENCODE_FUNCTIONS)
+
+} // namespace
 
 namespace qenta::payment {
 
@@ -156,10 +165,11 @@ QImage girocodeImage(const QByteArray& payload, int moduleSize)
 {
     if (payload.isEmpty() || moduleSize < 1)
         return {};
-    const std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeData(int(payload.size()), reinterpret_cast<const unsigned char*>(payload.constData()), 0,
-                          QR_ECLEVEL_M),
-        &QRcode_free);
+    const QrencodeApi& qr = qrencode();
+    const std::unique_ptr<QRcode, decltype(&::QRcode_free)> code(
+        qr.QRcode_encodeData(int(payload.size()), reinterpret_cast<const unsigned char*>(payload.constData()), 0,
+                             QR_ECLEVEL_M),
+        qr.QRcode_free);
     if (!code)
         return {};
     constexpr int quiet = 4;

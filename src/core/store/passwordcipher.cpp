@@ -1,6 +1,7 @@
 #include "passwordcipher.h"
 
 #include "app/error.h"
+#include "app/librarytable.h"
 
 #include <QStringDecoder>
 
@@ -13,11 +14,20 @@ namespace qenta::store {
 
 namespace {
 
+#define CRYPTO_FUNCTIONS(X)                                                                                  \
+    X(EVP_Digest) X(EVP_sha1) X(OSSL_LIB_CTX_new) X(OSSL_PROVIDER_load) X(EVP_CIPHER_fetch)                  \
+    X(EVP_CIPHER_CTX_new) X(EVP_CIPHER_CTX_free) X(EVP_CipherInit_ex2) X(EVP_CIPHER_CTX_set_key_length)      \
+    X(EVP_CipherUpdate) X(EVP_CipherFinal_ex) X(EVP_EncodeBlock) X(EVP_DecodeBlock)
+
+// OpenSSL's libcrypto, needed only while a stored password is read or written.
+QENTA_LIBRARY_API(CryptoApi, crypto, "crypto", 3, CRYPTO_FUNCTIONS)
+
 QByteArray sha1(const QByteArray& data)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(data.constData(), static_cast<size_t>(data.size()), digest, &length, EVP_sha1(), nullptr) != 1)
+    const CryptoApi& c = crypto();
+    if (c.EVP_Digest(data.constData(), static_cast<size_t>(data.size()), digest, &length, c.EVP_sha1(), nullptr) != 1)
         throw Error(QStringLiteral("SHA-1 ist nicht verfügbar."));
     return QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length));
 }
@@ -27,10 +37,10 @@ QByteArray sha1(const QByteArray& data)
 EVP_CIPHER* rc4Cipher()
 {
     static EVP_CIPHER* cipher = [] {
-        OSSL_LIB_CTX* ctx = OSSL_LIB_CTX_new();
-        OSSL_PROVIDER_load(ctx, "legacy");
-        OSSL_PROVIDER_load(ctx, "default");
-        return EVP_CIPHER_fetch(ctx, "RC4", nullptr);
+        OSSL_LIB_CTX* ctx = crypto().OSSL_LIB_CTX_new();
+        crypto().OSSL_PROVIDER_load(ctx, "legacy");
+        crypto().OSSL_PROVIDER_load(ctx, "default");
+        return crypto().EVP_CIPHER_fetch(ctx, "RC4", nullptr);
     }();
     if (!cipher)
         throw Error(QStringLiteral("Die Verschlüsselung RC4 ist nicht verfügbar (OpenSSL legacy provider fehlt)."));
@@ -40,22 +50,23 @@ EVP_CIPHER* rc4Cipher()
 // RC4 is symmetric: the same call encrypts and decrypts.
 QByteArray rc4(const QByteArray& key, const QByteArray& data)
 {
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    const CryptoApi& c = crypto();
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&::EVP_CIPHER_CTX_free)> ctx(c.EVP_CIPHER_CTX_new(), c.EVP_CIPHER_CTX_free);
     QByteArray out(data.size() + 16, '\0');
     int outLength = 0;
     int finalLength = 0;
     // The key length must be set before the key: the default of 16 bytes silently truncates it.
-    const bool ok = ctx && EVP_CipherInit_ex2(ctx.get(), rc4Cipher(), nullptr, nullptr, 1, nullptr) == 1
-                    && EVP_CIPHER_CTX_set_key_length(ctx.get(), static_cast<int>(key.size())) == 1
-                    && EVP_CipherInit_ex2(ctx.get(), nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
-                                          nullptr, 1, nullptr)
+    const bool ok = ctx && c.EVP_CipherInit_ex2(ctx.get(), rc4Cipher(), nullptr, nullptr, 1, nullptr) == 1
+                    && c.EVP_CIPHER_CTX_set_key_length(ctx.get(), static_cast<int>(key.size())) == 1
+                    && c.EVP_CipherInit_ex2(ctx.get(), nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
+                                   nullptr, 1, nullptr)
                            == 1
-                    && EVP_CipherUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &outLength,
-                                        reinterpret_cast<const unsigned char*>(data.constData()),
-                                        static_cast<int>(data.size()))
+                    && c.EVP_CipherUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &outLength,
+                                 reinterpret_cast<const unsigned char*>(data.constData()),
+                                 static_cast<int>(data.size()))
                            == 1
-                    && EVP_CipherFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + outLength,
-                                          &finalLength)
+                    && c.EVP_CipherFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + outLength,
+                                   &finalLength)
                            == 1;
     if (!ok)
         throw Error(QStringLiteral("Das Passwort konnte nicht verschlüsselt werden."));
@@ -66,7 +77,7 @@ QByteArray rc4(const QByteArray& key, const QByteArray& data)
 QByteArray base64Encode(const QByteArray& data)
 {
     QByteArray out(4 * ((data.size() + 2) / 3) + 1, '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+    const int n = crypto().EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
                                   reinterpret_cast<const unsigned char*>(data.constData()), static_cast<int>(data.size()));
     out.resize(n);
     return out;
@@ -78,7 +89,7 @@ QByteArray base64DecodeWholeGroups(const QByteArray& text)
     if (whole.isEmpty())
         return {};
     QByteArray out(whole.size() / 4 * 3 + 1, '\0');
-    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+    const int n = crypto().EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
                                   reinterpret_cast<const unsigned char*>(whole.constData()), static_cast<int>(whole.size()));
     if (n < 0) // characters outside the alphabet: their bits are unspecified
         return QByteArray::fromBase64(whole);
