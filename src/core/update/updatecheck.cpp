@@ -2,12 +2,12 @@
 
 #include "app/appcontext.h"
 
+#include "net/fetcher.h"
+
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QRegularExpression>
-#include <QSslConfiguration>
-#include <QTimer>
+
+#include <optional>
 
 namespace qenta::update {
 
@@ -61,49 +61,37 @@ FetchResult fetchPage(const QUrl& url, const FetchLimits& limits)
         result.error = QStringLiteral("Nur HTTPS-Adressen werden abgefragt: %1").arg(url.toString());
         return result;
     }
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    ssl.setProtocol(QSsl::TlsV1_2OrLater);
-    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    const QString extraCa = app::deployment().extraCaFile;
-    if (!extraCa.isEmpty()) {
-        // Listed explicitly: adding to the default list could end the on-demand loading of the
-        // system roots.
-        const QList<QSslCertificate> extra = QSslCertificate::fromPath(extraCa);
-        if (extra.isEmpty()) {
-            result.error = QStringLiteral("Die Zertifikatsdatei \"%1\" kann nicht gelesen werden.").arg(extraCa);
-            return result;
-        }
-        ssl.setCaCertificates(QSslConfiguration::systemCaCertificates() + extra);
-    }
+    net::Get get;
+    get.url = url;
+    get.headers = {{"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"},
+                   {"User-Agent", "Mozilla/3.0 (compatible; Indy Library)"}};
+    get.extraCaFile = app::deployment().extraCaFile;
+    get.extraCaRequired = true;
+    get.tls12OrLater = true;
+    get.followRedirects = false;
+    get.inactivityMs = limits.inactivityMs;
+    get.totalMs = limits.totalMs;
 
-    QNetworkRequest request(url);
-    request.setRawHeader("Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
-    request.setRawHeader("User-Agent", "Mozilla/3.0 (compatible; Indy Library)");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setSslConfiguration(ssl);
-    request.setTransferTimeout(limits.inactivityMs);
-
-    QNetworkAccessManager manager;
-    QNetworkReply* reply = manager.get(request);
+    const std::unique_ptr<net::Fetcher> fetcher = net::makeFetcher(&result.error);
+    if (!fetcher)
+        return result;
+    std::optional<net::Reply> reply;
     QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    deadline.start(limits.totalMs);
-    if (!reply->isFinished())
+    fetcher->get(get, [&reply, &loop](const net::Reply& r) {
+        reply = r;
+        loop.quit();
+    });
+    if (!reply)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
 
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError)
-        result.error = reply->errorString();
-    else if (status < 200 || status > 299)
-        result.error = QStringLiteral("HTTP-Status %1").arg(status);
+    if (!reply->ok)
+        result.error = reply->error;
+    else if (reply->status < 200 || reply->status > 299)
+        result.error = QStringLiteral("HTTP-Status %1").arg(reply->status);
     else {
         result.ok = true;
-        result.body = reply->readAll();
+        result.body = reply->body;
     }
-    delete reply;
     return result;
 }
 

@@ -3,17 +3,14 @@
 #include "app/appcontext.h"
 #include "app/error.h"
 #include "map/mappicture.h"
+#include "net/fetcher.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QImageWriter>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkDiskCache>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSslCertificate>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWheelEvent>
@@ -67,7 +64,6 @@ QString defaultCacheFolder()
 
 MapView::MapView(QWidget* parent)
     : QWidget(parent)
-    , m_network(new QNetworkAccessManager(this))
     , m_tiles(kMemoryTiles)
 {
     const app::Deployment& deployment = app::deployment();
@@ -79,7 +75,6 @@ MapView::MapView(QWidget* parent)
     m_extraCaFile = deployment.extraCaFile;
 
     m_cacheFolder = defaultCacheFolder();
-    connect(m_network, &QNetworkAccessManager::finished, this, &MapView::finished);
 
     setToolTip(QStringLiteral("Use Mousewheel to Zoom\nLeft Mouse Klick to move"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -88,10 +83,8 @@ MapView::MapView(QWidget* parent)
 
 MapView::~MapView()
 {
-    // Replies end with the access manager; none of them may reach this half-destroyed view.
-    disconnect(m_network, nullptr, this, nullptr);
-    m_inFlight.clear();
-    delete m_network;
+    // Requests end with the fetcher, which calls none of them back.
+    m_network.reset();
 }
 
 void MapView::setTileUrl(const QString& pattern)
@@ -228,58 +221,46 @@ void MapView::requestVisibleTiles()
         Q_EMIT loadingFinished();
 }
 
-const QSslConfiguration& MapView::sslConfiguration()
-{
-    if (!m_ssl) {
-        // Certificates are always checked; extra roots are added to the system's, never replace them.
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        if (!m_extraCaFile.isEmpty()) {
-            const QList<QSslCertificate> extra = QSslCertificate::fromPath(m_extraCaFile, QSsl::Pem);
-            if (!extra.isEmpty())
-                ssl.setCaCertificates(QSslConfiguration::systemCaCertificates() + extra);
-        }
-        m_ssl = ssl;
-    }
-    return *m_ssl;
-}
-
 void MapView::startRequests()
 {
-    if (m_inFlight.isEmpty() && !m_queue.isEmpty() && (!m_diskCache || m_diskCacheFolder != m_cacheFolder)) {
-        auto* cache = new QNetworkDiskCache(m_network);
-        cache->setCacheDirectory(m_cacheFolder);
-        m_network->setCache(cache); // deletes the previous one
-        m_diskCache = cache;
+    if (m_queue.isEmpty())
+        return;
+    if (!m_network && !m_networkMissing) {
+        QString why;
+        m_network = net::makeFetcher(&why);
+        if (!m_network) {
+            m_networkMissing = true;
+            qWarning("Kartenkacheln: %s", qPrintable(why));
+        }
+    }
+    if (m_network && m_inFlight.isEmpty() && (!m_diskCache || m_diskCacheFolder != m_cacheFolder)) {
+        m_network->setCacheFolder(m_cacheFolder);
+        m_diskCache = true;
         m_diskCacheFolder = m_cacheFolder;
     }
     while (m_inFlight.size() < kMaxRequests && !m_queue.isEmpty()) {
         const Request next = m_queue.takeFirst();
-        QNetworkRequest request(QUrl(map::tileUrl(next.source, next.tile)));
-        request.setHeader(QNetworkRequest::UserAgentHeader, m_userAgent);
-        request.setSslConfiguration(sslConfiguration());
-        request.setTransferTimeout(30000);
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                             next.fromCacheOnly ? QNetworkRequest::AlwaysCache : QNetworkRequest::PreferNetwork);
-        QNetworkReply* reply = m_network->get(request);
-        // The inactivity timeout does not end a body that keeps coming: its size does.
-        const auto tooLarge = [reply](qint64 size) {
-            if (size > kMaxTileBytes && reply->isRunning())
-                reply->abort();
-        };
-        connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, tooLarge] {
-            tooLarge(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
-        });
-        // The body is read only when the reply has finished: what has come so far waits in the reply.
-        connect(reply, &QNetworkReply::readyRead, reply, [reply, tooLarge] { tooLarge(reply->bytesAvailable()); });
-        m_inFlight.insert(reply, next);
+        const int id = ++m_lastId;
+        m_inFlight.insert(id, next);
+        if (!m_network) {
+            net::Reply none;
+            QTimer::singleShot(0, this, [this, id, none] { finished(id, none); });
+            continue;
+        }
+        net::Get get;
+        get.url = QUrl(map::tileUrl(next.source, next.tile));
+        get.headers = {{QByteArrayLiteral("User-Agent"), m_userAgent}};
+        get.extraCaFile = m_extraCaFile;
+        get.inactivityMs = 30000;
+        get.maxBytes = kMaxTileBytes;
+        get.cache = next.fromCacheOnly ? net::CacheUse::CacheOnly : net::CacheUse::PreferNetwork;
+        m_network->get(get, [this, id](const net::Reply& reply) { finished(id, reply); });
     }
 }
 
-void MapView::finished(QNetworkReply* reply)
+void MapView::finished(int id, const net::Reply& reply)
 {
-    reply->deleteLater();
-    const auto it = m_inFlight.find(reply);
+    const auto it = m_inFlight.find(id);
     if (it == m_inFlight.end())
         return;
     const Request request = *it;
@@ -292,12 +273,12 @@ void MapView::finished(QNetworkReply* reply)
         Q_EMIT loadingFinished();
 }
 
-void MapView::store(const Request& request, QNetworkReply* reply)
+void MapView::store(const Request& request, const net::Reply& reply)
 {
     const quint64 key = request.tile.key();
     QImage image;
-    if (reply->error() == QNetworkReply::NoError)
-        image.loadFromData(reply->readAll());
+    if (reply.ok)
+        image.loadFromData(reply.body);
     if (!image.isNull()) {
         m_failed.remove(key);
         m_tiles.insert(key, new QPixmap(QPixmap::fromImage(std::move(image))));

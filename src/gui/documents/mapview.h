@@ -10,15 +10,15 @@
 #include <QPixmap>
 #include <QPointF>
 #include <QSet>
-#include <QSslConfiguration>
 #include <QString>
 #include <QWidget>
 
-#include <optional>
+#include <memory>
 
-class QNetworkAccessManager;
-class QNetworkDiskCache;
-class QNetworkReply;
+namespace qenta::net {
+class Fetcher;
+struct Reply;
+} // namespace qenta::net
 
 // Street map of the exam location: OpenStreetMap tiles fetched in the background (at most two
 // requests at a time, kept in an on-disk cache that follows the server's cache headers), named
@@ -110,20 +110,21 @@ private:
     void scheduleTiles();
     void requestVisibleTiles();
     void startRequests();
-    const QSslConfiguration& sslConfiguration();
-    void finished(QNetworkReply* reply);
-    void store(const Request& request, QNetworkReply* reply);
+    void finished(int id, const qenta::net::Reply& reply);
+    void store(const Request& request, const qenta::net::Reply& reply);
     void drawTiles(QPainter& painter) const;
     bool drawFromParent(QPainter& painter, const qenta::map::Tile& tile, const QRectF& target) const;
     void drawPoints(QPainter& painter) const;
     void drawAttribution(QPainter& painter) const;
     void drawHint(QPainter& painter, const QString& hint) const;
 
-    QNetworkAccessManager* m_network = nullptr;
-    QNetworkDiskCache* m_diskCache = nullptr; // made with the first request, so idle views touch no disk
+    // Made with the first request (the network module is loaded then), so views that never ask for
+    // a tile pay neither it nor the TLS set-up; the disk cache likewise.
+    std::unique_ptr<qenta::net::Fetcher> m_network;
+    bool m_networkMissing = false; // the module could not be loaded: every tile fails
+    bool m_diskCache = false;
     QString m_diskCacheFolder;
     QString m_cacheFolder;
-    std::optional<QSslConfiguration> m_ssl; // made by sslConfiguration() when first needed
     QString m_extraCaFile;
     QString m_tileUrl;
     QByteArray m_userAgent;
@@ -135,7 +136,8 @@ private:
 
     QCache<quint64, QPixmap> m_tiles;
     QList<Request> m_queue;
-    QHash<QNetworkReply*, Request> m_inFlight;
+    QHash<int, Request> m_inFlight;
+    int m_lastId = 0;
     QHash<quint64, QDateTime> m_failed; // not asked again until a while has passed
 
     bool m_scheduled = false;
