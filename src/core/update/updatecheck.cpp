@@ -1,7 +1,6 @@
 #include "updatecheck.h"
 
 #include "app/appcontext.h"
-
 #include "net/fetcher.h"
 
 #include <QEventLoop>
