@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -86,10 +87,17 @@ protected:
 
 private:
     // byClick: the field was left with the mouse. The warning comes once and the click then acts
-    // (another row becomes current, a button does its work); leaving with the keyboard brings
-    // the focus back into the field instead.
+    // (another row becomes current, a button does its work); leaving with the keyboard, or with a
+    // click into another field to type into, brings the focus back into the field instead: what
+    // the user types next, after reading the warning, is the corrected text, and it must not land
+    // in the field clicked (whether the click still reaches it after the warning differs between
+    // window systems).
     void complain(const QString& message, bool byClick)
     {
+        // During the focus change the application's focus widget is already the one taking it.
+        const QWidget* taking = QApplication::focusWidget();
+        if (byClick && taking && taking != m_field && taking->testAttribute(Qt::WA_InputMethodEnabled))
+            byClick = false;
         s_checkRunning = true;
         Prompts::information(m_field->window(), message);
         if (byClick) {

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -491,6 +492,44 @@ private Q_SLOTS:
         QCOMPARE(edit->text(), typed);
         ds->post(); // storing is never blocked
         QCOMPARE(sqlValue("select ifnull(bemail, '') from MELDUNGEN").toString(), field == "DBEdit98" ? typed : "");
+    }
+
+    // A click into another field to type into brings the focus back to the invalid field, so the
+    // correction typed after the warning lands there; a click on a button still acts.
+    void fieldLeftByClick()
+    {
+        sql("insert into MELDUNGEN (name) values ('Asta')");
+        auto ds = entries();
+        auto form = newForm();
+        auto* mail = control<QLineEdit>(form.get(), "DBEdit98", "bemail");
+        mail->setProperty("inputCheck", "email");
+        auto* other = control<QLineEdit>(form.get(), "DBEdit83", "name");
+        auto* button = new QPushButton(QStringLiteral("Weiter"), form.get());
+        bool clicked = false;
+        connect(button, &QPushButton::clicked, this, [&] { clicked = true; });
+        bind(form.get(), "q", ds.get());
+        installFieldChecks(form.get());
+        ds->open();
+        form->resize(400, 300);
+        mail->setGeometry(10, 10, 200, 24);
+        other->setGeometry(10, 50, 200, 24);
+        button->setGeometry(10, 90, 100, 30);
+        showActive(form.get());
+
+        mail->setFocus();
+        QTest::keyClicks(mail, "hans.at.example.de");
+        QTest::mouseClick(other, Qt::LeftButton, {}, QPoint(20, 12));
+        QTRY_COMPARE(Prompts::loggedTexts(), QStringList({QString::fromUtf8("Mailadresse ist nicht gültig !")}));
+        QTRY_VERIFY(mail->hasFocus());
+        QTest::keyClick(mail, Qt::Key_End);
+        QTest::keyClicks(mail, "x");
+        QCOMPARE(mail->text(), QString("hans.at.example.dex"));
+        QCOMPARE(other->text(), QString("Asta"));
+
+        Prompts::clearLog();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE(Prompts::log().size(), 1);
+        QTRY_VERIFY(clicked);
     }
 
     void fieldChecksDoNotChaseEachOther()
