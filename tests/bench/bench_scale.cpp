@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -269,7 +270,8 @@ double startProcess(const QString& program, const QStringList& arguments)
     QByteArray out;
     while (child.waitForReadyRead(30000)) {
         out += child.readAllStandardOutput();
-        if (out.contains("shown\n")) {
+        // A Windows child ends its lines with CR LF.
+        if (out.contains("shown\n") || out.contains("shown\r\n")) {
             shown = msSince(t);
             break;
         }
@@ -334,7 +336,17 @@ int runProgramChild(QApplication& app, const QString& programFolder)
 void prepareProgramFolder(const QString& folder, const QString& dbPath)
 {
     QDir().mkpath(folder + QStringLiteral("PDF"));
-    QFile::link(QStringLiteral(QENTA_REPORTS_DIR), folder + QStringLiteral("Reports"));
+    // Copied, not linked: on Windows QFile::link makes a shortcut, which the program does not follow.
+    const QString reports = QStringLiteral(QENTA_REPORTS_DIR);
+    QDirIterator files(reports, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        const QString target = folder + QStringLiteral("Reports/") + QDir(reports).relativeFilePath(file);
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::remove(target);
+        if (!QFile::copy(file, target))
+            std::fprintf(stderr, "cannot copy %s\n", qPrintable(file));
+    }
     qenta::app::setProgramFolder(folder);
     qenta::store::Settings s;
     s.dbPath = dbPath;
