@@ -18,6 +18,8 @@ SetCompressor /SOLID lzma
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
+; The foot of every page names the program, not the installer maker's version.
+BrandingText "${PRODUCT} ${VERSION}"
 InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
 InstallDirRegKey HKCU "${REGKEY}" "InstallDir"
 VIProductVersion "${VERSION}"
@@ -35,6 +37,8 @@ VIAddVersionKey /LANG=1031 "LegalCopyright" "${PRODUCT}"
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
+; What stays after uninstalling, and where: said before anything is removed.
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "${PRODUCT} wird aus dem unten genannten Ordner entfernt. Die Daten des Vereins bleiben dort erhalten: die Datenbank (QENTA.db), die Einstellungen (QENTA.ini), die Datensicherungen (Ordner „Sicherung“) und die erstellten PDF-Dateien (Ordner „PDF“)."
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "German"
@@ -68,7 +72,7 @@ Section "${PRODUCT}" SecProgram
   WriteRegDWORD HKCU "${UNINSTKEY}" "NoRepair" 1
 SectionEnd
 
-Section /o "Verknüpfung auf dem Desktop" SecDesktop
+Section /o "Desktop-Verknüpfung" SecDesktop
   ; "Ausführen in" of the shortcut: the program folder, where a first start puts QENTA.db.
   SetOutPath "$INSTDIR"
   CreateShortcut "$DESKTOP\${PRODUCT}.lnk" "$INSTDIR\qenta.exe"
