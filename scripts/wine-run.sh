@@ -26,10 +26,6 @@ if [ -z "${QT_QPA_FONTDIR:-}" ]; then
   fi
   export QT_QPA_FONTDIR="Z:$fonts"
 fi
-# Qt's PCRE2 JIT crashed under Wine 8 (a read of address -1 in Qt6Core, as soon as logging rules
-# with a wildcard were set): under Wine Qt runs its regular expressions without the JIT. A real
-# Windows keeps the JIT; it is not checked there.
-export QT_ENABLE_REGEXP_JIT=${QT_ENABLE_REGEXP_JIT:-0}
 # Wine keeps the QT_* variables for the Unix side and hands a Windows program WINEQT_* as QT_*:
 # without this, QT_QPA_PLATFORM (offscreen, the test screens) would not reach the program.
 while IFS='=' read -r name _; do
