@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "common/interfacefont.h"
 #include "tform1.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@ void setUpApplication()
     // set: the platform would append it to every caption ("Richter — QENTA-Prüfungen").
     QApplication::setOrganizationName(QStringLiteral("QENTA"));
     QApplication::setApplicationName(QStringLiteral("QENTA-Pruefungen"));
+    ensureSansSerifInterfaceFont();
 }
 
 int runProgram(QApplication& app)

@@ -2,7 +2,9 @@
 
 #include "data/dataset.h"
 #include "exam/examrules.h"
+#include "common/interfacefont.h"
 #include "mainwindow/pagebuilder.h"
+#include "mainwindow/startup.h"
 #include "mainwindow/tform1ui.h"
 #include "mainwindow/windowlifecycle.h"
 #include "store/schema.h"
@@ -14,6 +16,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -101,6 +105,35 @@ class TestStartup final : public QObject
     Q_OBJECT
 
 private slots:
+    // The windows' font: kept when the system's interface font resolved to a sans-serif one, else
+    // the first sans-serif interface font the system has (under Wine without the Windows fonts the
+    // resolved one was a mathematical serif face).
+    void interfaceFont_data()
+    {
+        QTest::addColumn<QString>("resolved");
+        QTest::addColumn<QStringList>("available");
+        QTest::addColumn<QString>("replacement");
+        const QStringList wine{u"DejaVu Math TeX Gyre"_s, u"DejaVu Sans"_s, u"DejaVu Serif"_s, u"Lato"_s};
+        QTest::newRow("Windows") << u"Segoe UI"_s << QStringList{u"Segoe UI"_s, u"Tahoma"_s} << QString();
+        QTest::newRow("other letter case") << u"segoe ui"_s << QStringList{u"Segoe UI"_s} << QString();
+        QTest::newRow("Wine without its fonts") << u"DejaVu Math TeX Gyre"_s << wine << u"DejaVu Sans"_s;
+        QTest::newRow("Wine with Tahoma") << u"DejaVu Serif"_s << (wine + QStringList{u"Tahoma"_s}) << u"Tahoma"_s;
+        QTest::newRow("no sans-serif font at all") << u"Courier"_s << QStringList{u"Courier"_s} << QString();
+    }
+    void interfaceFont()
+    {
+        QFETCH(QString, resolved);
+        QFETCH(QStringList, available);
+        QFETCH(QString, replacement);
+        QCOMPARE(qenta::ui::interfaceFontReplacement(resolved, [&](const QString& f) { return available.contains(f); }),
+                 replacement);
+        // The program's own set-up leaves the windows in a sans-serif interface font.
+        qenta::ui::setUpApplication();
+        QCOMPARE(qenta::ui::interfaceFontReplacement(QFontInfo(QApplication::font()).family(),
+                                                     [](const QString& f) { return QFontDatabase::hasFamily(f); }),
+                 QString());
+    }
+
     void firstStart()
     {
         Env env;
