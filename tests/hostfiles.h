@@ -64,15 +64,15 @@ inline QString hostFolderTemplate()
 #endif
 }
 
-// Starts a program of the host. Under Wine a Unix process's end is not seen through its handle
-// (QProcess would warn that it still runs): it is started on its own there and must end by itself,
-// which the peers and the tool script do.
-inline void startHostProgram(QProcess& process, const QString& program, const QStringList& arguments)
+// Starts a program of the host; whether it started. Under Wine a Unix process's end is not seen
+// through its handle (QProcess would warn that it still runs): it is started on its own there and
+// must end by itself, which the peers and the tool script do.
+inline bool startHostProgram(QProcess& process, const QString& program, const QStringList& arguments)
 {
     if (underWine())
-        QProcess::startDetached(program, arguments);
-    else
-        process.start(program, arguments);
+        return QProcess::startDetached(program, arguments);
+    process.start(program, arguments);
+    return process.waitForStarted();
 }
 
 // Ends a program startHostProgram started, when it has not ended within waitMs.

@@ -423,7 +423,7 @@ int main(int argc, char* argv[])
     prepareProgramFolder(folder, dbPath);
     printPrompts();
     QList<QUrl> opened;
-    qenta::ui::setShellOpener([&opened](const QUrl& url) { opened << url; });
+    qenta::ui::setShellOpener([&opened](const QUrl& url) { opened << url; return true; });
 
     // The entries statement with and without an index on MELDUNGEN (pruefung); one made here for
     // the measurement is dropped again.

@@ -6,12 +6,12 @@ path answers with --status when it is given). Each
 request adds one JSON line (path, Accept, User-Agent) to --log. Says it is ready and ends as every
 peer does (peerlife.py).
 """
+import peerlife  # first: reports a failing start
 import argparse
 import json
 import ssl
 import threading
 
-import peerlife
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // A Python peer script from tests/peers on a free loopback port, run for one test: started with
-// Debian's interpreter, ready once it has written its ready file, ended through its stop file
-// when it goes out of scope (see peerlife.py). Files rather than pipes, as the Windows build runs
+// Debian's interpreter, ready once it has written its ready file (however long a loaded machine
+// takes), failed once it has ended or written why it failed, ended through its stop file when it
+// goes out of scope (see peerlife.py). Files rather than pipes, as the Windows build runs
 // the peer under Wine as a Unix process that its pipes do not reach.
 
 #include "../hostfiles.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
+#include <QThread>
 
 class PeerProcess final
 {
@@ -35,16 +37,30 @@ public:
                               QStringLiteral("/peer-%1-%2-").arg(QCoreApplication::applicationPid()).arg(++count);
         m_ready = files + QStringLiteral("ready");
         m_stop = files + QStringLiteral("stop");
+        const QString failed = m_ready + QStringLiteral(".failed");
         QFile::remove(m_ready);
         QFile::remove(m_stop);
+        QFile::remove(failed);
         const QStringList arguments = QStringList{QStringLiteral(QENTA_PEERS_DIR "/") + script} + args +
                                       QStringList{QStringLiteral("--ready-file"), testsupport::hostPath(m_ready),
                                                   QStringLiteral("--stop-file"), testsupport::hostPath(m_stop)};
         // It ends through its stop file, or when its lifetime is over.
-        testsupport::startHostProgram(m_process, QStringLiteral("/usr/bin/python3"), arguments);
-        m_started = testsupport::waitForFile(m_ready, 20000);
-        if (!m_started)
-            qWarning("%s peer did not start: %s", name, m_process.readAllStandardError().constData());
+        const bool launched = testsupport::startHostProgram(m_process, QStringLiteral("/usr/bin/python3"), arguments);
+        const bool wine = testsupport::underWine();
+        while (launched && !QFile::exists(m_ready) && !QFile::exists(failed)) {
+            if (wine)
+                QThread::msleep(10);
+            else if (m_process.waitForFinished(10) || m_process.state() == QProcess::NotRunning)
+                break;
+        }
+        m_started = QFile::exists(m_ready);
+        if (!m_started) {
+            QFile why(failed);
+            const QByteArray text = why.open(QIODevice::ReadOnly) ? why.readAll() : m_process.readAllStandardError();
+            qWarning("%s peer did not start: %s", name, text.constData());
+            why.close();
+            QFile::remove(failed);
+        }
         return m_started;
     }
 

@@ -5,6 +5,7 @@ Every accepted message is written to OUT/msg-N.eml with its envelope in OUT/msg-
 AUTH attempt adds a line "MECHANISM LOGIN OK|FAIL" to OUT/auth.log. Says it is ready and ends as
 every peer does (peerlife.py).
 """
+import peerlife  # first: reports a failing start
 import argparse
 import json
 import os
@@ -14,7 +15,6 @@ import threading
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult
 
-import peerlife
 
 
 def main():

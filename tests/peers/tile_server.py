@@ -9,6 +9,7 @@ with --declare-length a Content-Length of 2 GB), until the client hangs up.
   /reset  -> clears the counters
 Says it is ready and ends as every peer does (peerlife.py).
 """
+import peerlife  # first: reports a failing start
 import argparse
 import json
 import re
@@ -18,7 +19,6 @@ import sys
 import threading
 import time
 import zlib
-import peerlife
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 TILE = re.compile(r"^/(\d+)/(\d+)/(\d+)\.png$")

@@ -2,6 +2,7 @@
 
 #include "app/error.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -130,7 +131,7 @@ Attachment openAttachment(const QString& path)
 {
     Attachment a{path, std::make_unique<QFile>(path), 0};
     if (!QFileInfo(path).isFile() || !a.file->open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Der Anhang \"%1\" kann nicht gelesen werden.").arg(path));
+        throw Error(QStringLiteral("Der Anhang \"%1\" kann nicht gelesen werden.").arg(QDir::toNativeSeparators(path)));
     a.size = a.file->size();
     return a;
 }
@@ -170,7 +171,7 @@ void appendAttachmentBody(QByteArray& out, Attachment& a)
     for (;;) {
         const qint64 n = a.file->read(buffer.data(), slice);
         if (n < 0)
-            throw Error(QStringLiteral("Der Anhang \"%1\" kann nicht gelesen werden.").arg(a.path));
+            throw Error(QStringLiteral("Der Anhang \"%1\" kann nicht gelesen werden.").arg(QDir::toNativeSeparators(a.path)));
         if (n == 0)
             break;
         any = true;

@@ -2,6 +2,7 @@
 
 #if defined(QENTA_LIBRARIES_LOADED_ON_USE)
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
 #else
@@ -22,32 +23,42 @@ struct Module
     QString reason;
 };
 
-// The module beside the executable, as in the program folder; a program or test run from the
-// build tree finds it in the build's program folder.
+QString& moduleFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+// The module in the program folder, beside the executable, and nowhere else: a library of that
+// name in a folder the program happens to know (the build tree) would run as part of it.
 Module loadModule()
 {
     Module module;
     const QString name = QStringLiteral(QENTA_NETWORK_MODULE);
-    for (const QString& folder : {QCoreApplication::applicationDirPath(), QStringLiteral(QENTA_NETWORK_MODULE_DIR)}) {
-        const QString path = folder + QLatin1Char('/') + name;
-        if (folder.isEmpty() || !QFileInfo::exists(path))
-            continue;
-        static QLibrary library;
-        library.setFileName(path);
-        if (!library.load()) {
-            module.reason = library.errorString();
-            return module;
-        }
-        module.make = reinterpret_cast<Make>(library.resolve("qenta_make_fetcher"));
-        if (!module.make)
-            module.reason = QStringLiteral("die Funktion \"qenta_make_fetcher\" fehlt in %1").arg(path);
+    const QString folder = moduleFolder().isEmpty() ? QCoreApplication::applicationDirPath() : moduleFolder();
+    const QString path = folder + QLatin1Char('/') + name;
+    if (folder.isEmpty() || !QFileInfo::exists(path)) {
+        module.reason = QStringLiteral("%1 fehlt neben dem Programm").arg(name);
         return module;
     }
-    module.reason = QStringLiteral("%1 fehlt neben dem Programm").arg(name);
+    static QLibrary library;
+    library.setFileName(path);
+    if (!library.load()) {
+        module.reason = library.errorString();
+        return module;
+    }
+    module.make = reinterpret_cast<Make>(library.resolve("qenta_make_fetcher"));
+    if (!module.make)
+        module.reason = QStringLiteral("die Funktion \"qenta_make_fetcher\" fehlt in %1").arg(QDir::toNativeSeparators(path));
     return module;
 }
 
 } // namespace
+
+void setModuleFolder(const QString& folder)
+{
+    moduleFolder() = folder;
+}
 
 std::unique_ptr<Fetcher> makeFetcher(QString* error)
 {
@@ -65,6 +76,10 @@ std::unique_ptr<Fetcher> makeFetcher(QString* error)
 std::unique_ptr<Fetcher> makeFetcher(QString*)
 {
     return std::unique_ptr<Fetcher>(qenta_make_fetcher());
+}
+
+void setModuleFolder(const QString&)
+{
 }
 
 #endif

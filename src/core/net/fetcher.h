@@ -58,4 +58,8 @@ public:
 // A new fetcher; null when the network module cannot be loaded, with the reason in error.
 std::unique_ptr<Fetcher> makeFetcher(QString* error = nullptr);
 
+// Test programs, which do not lie in the program folder, name the folder the module is loaded
+// from; before the first request. Without it (and where the module is linked) nothing changes.
+void setModuleFolder(const QString& folder);
+
 } // namespace qenta::net

@@ -153,9 +153,18 @@ QByteArray girocodePayload(const GirocodeInput& input, const QString& purpose, s
     };
     QByteArray payload = build();
     // Many multi-byte characters could pass the byte limit: the remittance text gives way, by
-    // whole words where it has them.
+    // whole words where it has them. An entry's "ZB-Nr. …" at the end, by which the office matches
+    // the payment, stays: the words before it go.
+    const qsizetype number = remittance.lastIndexOf(QStringLiteral(" ZB-Nr. "));
+    const QString kept = number > 0 ? remittance.mid(number + 1) : QString();
+    QString head = number > 0 ? remittance.left(number) : remittance;
     while (payload.size() > maxPayloadBytes && !remittance.isEmpty()) {
-        remittance = wholeWords(remittance, int(remittance.toUcs4().size()) - 1);
+        if (!head.isEmpty()) {
+            head = wholeWords(head, int(head.toUcs4().size()) - 1);
+            remittance = QStringList{head, kept}.join(QLatin1Char(' ')).trimmed();
+        } else {
+            remittance = wholeWords(remittance, int(remittance.toUcs4().size()) - 1);
+        }
         payload = build();
     }
     return payload;

@@ -72,7 +72,7 @@ void rollBackInterrupted(const QString& dbPath)
 
 QString notOurs(const QString& path, const QString& why)
 {
-    return QStringLiteral("Die Datei \"%1\" ist keine Datenbank dieses Programms: %2").arg(path, why);
+    return QStringLiteral("Die Datei \"%1\" ist keine Datenbank dieses Programms: %2").arg(QDir::toNativeSeparators(path), why);
 }
 
 // The reason SQLite gives for a file it cannot read, as a German sentence about the chosen file;
@@ -82,15 +82,15 @@ QString unreadableFileText(const QString& path, const QString& engineText)
     switch (engineProblem(engineText)) {
     case EngineProblem::NotADatabase:
         return QStringLiteral("Die Datei \"%1\" ist keine Datenbank dieses Programms oder sie ist beschädigt.")
-            .arg(path);
+            .arg(QDir::toNativeSeparators(path));
     case EngineProblem::Damaged:
-        return QStringLiteral("Die Datei \"%1\" ist beschädigt.").arg(path);
+        return QStringLiteral("Die Datei \"%1\" ist beschädigt.").arg(QDir::toNativeSeparators(path));
     case EngineProblem::Busy:
-        return QStringLiteral("Die Datei \"%1\" wird gerade von einem anderen Programm benutzt.").arg(path);
+        return QStringLiteral("Die Datei \"%1\" wird gerade von einem anderen Programm benutzt.").arg(QDir::toNativeSeparators(path));
     case EngineProblem::CannotOpen:
-        return QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden.").arg(path);
+        return QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden.").arg(QDir::toNativeSeparators(path));
     default:
-        return QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden (SQLite meldet: %2).").arg(path, engineText);
+        return QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden (SQLite meldet: %2).").arg(QDir::toNativeSeparators(path), engineText);
     }
 }
 
@@ -119,7 +119,7 @@ void writeBackup(const QString& source, const QString& target)
         return Error(QStringLiteral("Die Datensicherung \"%1\" konnte nicht geschrieben werden: %2").arg(target, why));
     };
     if (!QFileInfo(source).isFile())
-        throw fail(QStringLiteral("Die Datenbank \"%1\" existiert nicht.").arg(source));
+        throw fail(QStringLiteral("Die Datenbank \"%1\" existiert nicht.").arg(QDir::toNativeSeparators(source)));
     const QFileInfo info(target);
     if (!info.absoluteDir().exists())
         throw fail(QStringLiteral("Der Ordner \"%1\" existiert nicht.").arg(QDir::toNativeSeparators(info.absolutePath())));
@@ -202,14 +202,14 @@ QString checkBackupFile(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.isFile())
-        throw Error(QStringLiteral("Die Datei \"%1\" existiert nicht.").arg(path));
+        throw Error(QStringLiteral("Die Datei \"%1\" existiert nicht.").arg(QDir::toNativeSeparators(path)));
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            throw Error(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(path, file.errorString()));
+            throw Error(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
     }
     if (!hasSqliteHeader(path))
-        throw Error(QStringLiteral("Die Datei \"%1\" ist keine SQLite-Datenbank.").arg(path));
+        throw Error(QStringLiteral("Die Datei \"%1\" ist keine SQLite-Datenbank.").arg(QDir::toNativeSeparators(path)));
 
     const ReadableCopy readable(path);
     ScopedConnection connection(readable.path(), readable.access());
@@ -225,7 +225,7 @@ QString checkBackupFile(const QString& path)
         problems << q.value(0).toString();
     if (problems != QStringList{QStringLiteral("ok")})
         throw Error(QStringLiteral("Die Datei \"%1\" ist beschädigt: die Prüfung der Datenbank hat Fehler gefunden.")
-                        .arg(path));
+                        .arg(QDir::toNativeSeparators(path)));
 
     if (!q.exec(QStringLiteral("select dbversion from VERSION"))) {
         const QString why = sqlCause(q.lastError());
@@ -243,7 +243,7 @@ QString checkBackupFile(const QString& path)
     const bool previous = version == QLatin1String(previousDbVersion);
     if (!previous && version != QLatin1String(currentDbVersion))
         throw Error(QStringLiteral("Die Datei \"%1\" hat die Datenbankversion \"%2\", die dieses Programm nicht kennt.")
-                        .arg(path, version));
+                        .arg(QDir::toNativeSeparators(path), version));
 
     for (const Table& t : tables()) {
         QStringList columns;
@@ -302,7 +302,7 @@ SavedDatabase saveBeforeRestore(const QString& dbPath, const QDateTime& at)
     if (!copyFileDurably(dbPath, saved, &why)
         || (QFileInfo::exists(journal) && !copyFileDurably(journal, saved + QStringLiteral("-journal"), &why))) {
         removeWithJournal(saved);
-        throw Error(QStringLiteral("Die Datenbank \"%1\" konnte nicht gesichert werden: %2").arg(dbPath, why));
+        throw Error(QStringLiteral("Die Datenbank \"%1\" konnte nicht gesichert werden: %2").arg(QDir::toNativeSeparators(dbPath), why));
     }
     return {saved, true};
 }
@@ -322,7 +322,7 @@ PreparedRestore prepareRestore(const QString& backup, const QString& dbPath)
             const ReadableCopy readable(backup);
             vacuumInto(readable.path(), prepared.copyPath, readable.access());
         } catch (const Error& e) {
-            throw Error(QStringLiteral("Die Datei \"%1\" konnte nicht kopiert werden: %2").arg(backup, e.text()));
+            throw Error(QStringLiteral("Die Datei \"%1\" konnte nicht kopiert werden: %2").arg(QDir::toNativeSeparators(backup), e.text()));
         }
         checkBackupFile(prepared.copyPath);
         if (prepared.version == QLatin1String(previousDbVersion))
@@ -343,7 +343,7 @@ void replaceDatabase(const QString& copyPath, const QString& dbPath)
     closeConnectionsTo(dbPath);
     QString why;
     if (!renameOver(copyPath, dbPath, &why))
-        throw Error(QStringLiteral("Die Datenbank \"%1\" konnte nicht ersetzt werden: %2").arg(dbPath, why));
+        throw Error(QStringLiteral("Die Datenbank \"%1\" konnte nicht ersetzt werden: %2").arg(QDir::toNativeSeparators(dbPath), why));
 }
 
 void discardRestore(const PreparedRestore& prepared)

@@ -1,6 +1,7 @@
 #include "confirmstore.h"
 
 #include "app/error.h"
+#include "database.h"
 #include "schema.h"
 #include "sqlitefile.h"
 
@@ -11,16 +12,34 @@ namespace qenta::store {
 
 namespace {
 
+// What keeps a change of the mail data from being stored: the engine's trouble with the file in
+// German where there is a text for it (another program writing to it, for one).
+Error notStored(const QSqlDatabase& db, const QSqlError& error)
+{
+    const QString known = knownDatabaseProblemText(db.databaseName(), sqlCause(error));
+    return Error(QStringLiteral("Die Mail-Daten konnten nicht gespeichert werden")
+                 + (known.isEmpty() ? QStringLiteral(": ") + sqlCause(error) : QStringLiteral(". ") + known));
+}
+
 void write(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
-    if (!hasConfirmTable(db))
-        throw Error(confirmTableMissingText());
+    // A database that cannot be asked (busy) is not one without the table.
+    // A statement is prepared against the schema: preparing it already meets the busy file.
     QSqlQuery q(db);
-    q.prepare(sql);
+    if (!q.prepare(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = ?")))
+        throw notStored(db, q.lastError());
+    q.addBindValue(QString::fromLatin1(confirmTableName));
+    if (!q.exec() || !q.next())
+        throw notStored(db, q.lastError());
+    if (q.value(0).toInt() != 1)
+        throw Error(confirmTableMissingText());
+    q.finish();
+    if (!q.prepare(sql))
+        throw notStored(db, q.lastError());
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())
-        throw Error(QStringLiteral("Die Mail-Daten konnten nicht gespeichert werden: %1").arg(sqlCause(q.lastError())));
+        throw notStored(db, q.lastError());
 }
 
 } // namespace

@@ -131,7 +131,7 @@ bool createDatabaseIfMissing(const QString& path)
         return false;
     if (!info.absoluteDir().exists())
         throw Error(QStringLiteral("Die Datenbank \"%1\" kann nicht angelegt werden: Der Ordner \"%2\" existiert nicht.")
-                        .arg(path, QDir::toNativeSeparators(info.absolutePath())));
+                        .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(info.absolutePath())));
 
     // The new database is made complete in a file of its own beside the target and only then
     // moved into place: an interrupted first start leaves no half-made file under that name.
@@ -158,13 +158,13 @@ bool createDatabaseIfMissing(const QString& path)
                 QFile::remove(temporary);
                 return false;
             }
-            throw Error(QStringLiteral("Die Datenbank \"%1\" kann nicht angelegt werden: %2").arg(path, file.errorString()));
+            throw Error(QStringLiteral("Die Datenbank \"%1\" kann nicht angelegt werden: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
         }
         syncFolder(info.absolutePath());
     } catch (const QSqlError& e) {
         QFile::remove(temporary);
         QFile::remove(temporary + QStringLiteral("-journal"));
-        throw Error(QStringLiteral("Die Datenbank \"%1\" kann nicht angelegt werden: %2").arg(path, cause(e)));
+        throw Error(QStringLiteral("Die Datenbank \"%1\" kann nicht angelegt werden: %2").arg(QDir::toNativeSeparators(path), cause(e)));
     } catch (...) {
         QFile::remove(temporary);
         QFile::remove(temporary + QStringLiteral("-journal"));
@@ -188,7 +188,7 @@ QSqlDatabase opened(const ScopedConnection& connection, const QString& path)
 QSqlDatabase openExisting(const ScopedConnection& connection, const QString& path)
 {
     if (!QFileInfo::exists(path))
-        throw Error(QStringLiteral("Die Datenbank \"%1\" existiert nicht.").arg(path));
+        throw Error(QStringLiteral("Die Datenbank \"%1\" existiert nicht.").arg(QDir::toNativeSeparators(path)));
     return opened(connection, path);
 }
 
@@ -203,7 +203,7 @@ VersionCheck checkAndUpgrade(QSqlDatabase& db, const QString& path)
             if (why.contains(QStringLiteral("no such table"), Qt::CaseInsensitive))
                 throw Error(QStringLiteral("Die Datei \"%1\" ist keine Datenbank dieses Programms: "
                                            "die Tabelle VERSION fehlt. ")
-                                .arg(path)
+                                .arg(QDir::toNativeSeparators(path))
                             + otherDatabaseAdvice());
             throw Error(databaseProblemText(path, why));
         }
@@ -216,13 +216,13 @@ VersionCheck checkAndUpgrade(QSqlDatabase& db, const QString& path)
         if (!QFileInfo(path).isWritable())
             throw Error(QStringLiteral("Die Datenbank \"%1\" ist schreibgeschützt und kann nicht auf Version %2 "
                                        "aktualisiert werden.")
-                            .arg(path, QString::fromLatin1(currentDbVersion)));
+                            .arg(QDir::toNativeSeparators(path), QString::fromLatin1(currentDbVersion)));
         try {
             execVersioned(db, upgradeStatements(), QStringLiteral("update VERSION set dbversion = ?"));
         } catch (const QSqlError& e) {
             throw Error(QStringLiteral("Die Datenbank \"%1\" konnte nicht auf Version %2 aktualisiert werden "
                                        "und bleibt auf Version %3: %4")
-                            .arg(path, QString::fromLatin1(currentDbVersion), QString::fromLatin1(previousDbVersion),
+                            .arg(QDir::toNativeSeparators(path), QString::fromLatin1(currentDbVersion), QString::fromLatin1(previousDbVersion),
                                  cause(e)));
         }
         result.foundVersion = QString::fromLatin1(currentDbVersion);
@@ -245,7 +245,7 @@ void refuseUnknownVersion(const QString& path, const QString& foundVersion)
                                    "zur Version %3. Damit an ihr nichts verändert wird, wird sie nicht geöffnet. "
                                    "Bitte eine neuere Programmversion verwenden oder unter \"Datei\" → "
                                    "\"Einstellungen\" eine andere Datenbank wählen.")
-                        .arg(path, foundVersion, QString::fromLatin1(currentDbVersion)));
+                        .arg(QDir::toNativeSeparators(path), foundVersion, QString::fromLatin1(currentDbVersion)));
 }
 
 // Every table and column of the schema is there (those added by the upgrade not yet in a
@@ -261,7 +261,7 @@ void checkTables(const QSqlDatabase& db, const QString& path, const QString& fou
         while (info.next())
             present << info.value(1).toString().toLower();
         if (present.isEmpty())
-            throw Error(QStringLiteral("In der Datenbank \"%1\" fehlt die Tabelle %2. ").arg(path, t.name)
+            throw Error(QStringLiteral("In der Datenbank \"%1\" fehlt die Tabelle %2. ").arg(QDir::toNativeSeparators(path), t.name)
                         + otherDatabaseAdvice());
         QStringList missing;
         for (const Column& c : t.columns)
@@ -269,7 +269,7 @@ void checkTables(const QSqlDatabase& db, const QString& path, const QString& fou
                 missing << c.name;
         if (!missing.isEmpty())
             throw Error(QStringLiteral("In der Datenbank \"%1\" fehlen in der Tabelle %2 die Spalten: %3. ")
-                            .arg(path, t.name, missing.join(QStringLiteral(", ")))
+                            .arg(QDir::toNativeSeparators(path), t.name, missing.join(QStringLiteral(", ")))
                         + otherDatabaseAdvice());
     }
 }
@@ -324,7 +324,7 @@ QString readOnlyText(const QString& path)
     return QStringLiteral("Die Datenbank \"%1\" ist schreibgeschützt (die Datei oder ihr Ordner): Sie können die "
                           "Daten ansehen, aber keine Änderung speichern. Bitte Schreibrechte für Datei und Ordner "
                           "geben oder unter \"Datei\" → \"Einstellungen\" eine andere Datenbank wählen.")
-        .arg(path);
+        .arg(QDir::toNativeSeparators(path));
 }
 
 QString databaseProblemText(const QString& path, const QString& engineText)
@@ -332,7 +332,7 @@ QString databaseProblemText(const QString& path, const QString& engineText)
     const QString known = knownDatabaseProblemText(path, engineText);
     if (!known.isEmpty())
         return known;
-    return QStringLiteral("Die Datenbank \"%1\" kann nicht benutzt werden (%2). ").arg(path, engineText)
+    return QStringLiteral("Die Datenbank \"%1\" kann nicht benutzt werden (%2). ").arg(QDir::toNativeSeparators(path), engineText)
            + otherDatabaseAdvice();
 }
 
@@ -362,25 +362,25 @@ QString knownDatabaseProblemText(const QString& path, const QString& engineText)
     switch (engineProblem(engineText)) {
     case EngineProblem::NotADatabase:
         return QStringLiteral("Die Datei \"%1\" ist keine Datenbank dieses Programms oder sie ist beschädigt. ")
-                   .arg(path)
+                   .arg(QDir::toNativeSeparators(path))
                + otherDatabaseAdvice();
     case EngineProblem::Damaged:
-        return QStringLiteral("Die Datenbank \"%1\" ist beschädigt. ").arg(path) + otherDatabaseAdvice();
+        return QStringLiteral("Die Datenbank \"%1\" ist beschädigt. ").arg(QDir::toNativeSeparators(path)) + otherDatabaseAdvice();
     case EngineProblem::ReadOnly:
         return readOnlyText(path);
     case EngineProblem::Incomplete:
-        return QStringLiteral("Die Datenbank \"%1\" ist unvollständig (%2). ").arg(path, engineText)
+        return QStringLiteral("Die Datenbank \"%1\" ist unvollständig (%2). ").arg(QDir::toNativeSeparators(path), engineText)
                + otherDatabaseAdvice();
     case EngineProblem::Busy:
         return QStringLiteral("Die Datenbank \"%1\" wird gerade von einem anderen Programm benutzt. Bitte das "
                               "andere Programm schließen und es noch einmal versuchen.")
-            .arg(path);
+            .arg(QDir::toNativeSeparators(path));
     case EngineProblem::DiskFull:
         return QStringLiteral("Auf dem Datenträger der Datenbank \"%1\" ist kein Platz mehr. Bitte Platz schaffen "
                               "und es noch einmal versuchen.")
-            .arg(path);
+            .arg(QDir::toNativeSeparators(path));
     case EngineProblem::CannotOpen:
-        return QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden. ").arg(path) + otherDatabaseAdvice();
+        return QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden. ").arg(QDir::toNativeSeparators(path)) + otherDatabaseAdvice();
     case EngineProblem::None:
         break;
     }

@@ -4,6 +4,7 @@
 #include "app/error.h"
 #include "passwordcipher.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -89,7 +90,7 @@ Settings readSettingsFile(const QString& path, const QString& passphrase)
     Settings values;
     CSimpleIniA ini(true);
     if (QFileInfo::exists(path) && !loadIni(ini, path))
-        throw Error(QStringLiteral("Die Einstellungsdatei \"%1\" kann nicht gelesen werden.").arg(path));
+        throw Error(QStringLiteral("Die Einstellungsdatei \"%1\" kann nicht gelesen werden.").arg(QDir::toNativeSeparators(path)));
     for (const Key& k : keys) {
         const char* value = ini.GetValue(k.section, k.key, nullptr);
         if (value)
@@ -110,10 +111,10 @@ void updateIniFile(const QString& path, const std::function<void(CSimpleIniA&)>&
     if (QFileInfo::exists(path) && !loadIni(ini, path))
         throw Error(QStringLiteral("Die Einstellungsdatei \"%1\" kann nicht gelesen werden; "
                                    "sie wurde nicht überschrieben.")
-                        .arg(path));
+                        .arg(QDir::toNativeSeparators(path)));
     change(ini);
     if (!saveIni(ini, path))
-        throw Error(QStringLiteral("Die Einstellungsdatei \"%1\" kann nicht geschrieben werden.").arg(path));
+        throw Error(QStringLiteral("Die Einstellungsdatei \"%1\" kann nicht geschrieben werden.").arg(QDir::toNativeSeparators(path)));
 }
 
 } // namespace

@@ -72,7 +72,7 @@ ReadableCopy::ReadableCopy(const QString& path)
         return;
     QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("qenta-lesen-XXXXXX")));
     if (!dir.isValid())
-        throw Error(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(path, dir.errorString()));
+        throw Error(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(QDir::toNativeSeparators(path), dir.errorString()));
     dir.setAutoRemove(false);
     m_folder = dir.path();
     const QString copy = QDir(m_folder).filePath(QFileInfo(path).fileName());
@@ -83,7 +83,7 @@ ReadableCopy::ReadableCopy(const QString& path)
         if (!from.copy(copy + suffix)) {
             const QString why = from.errorString();
             QDir(m_folder).removeRecursively();
-            throw Error(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(path + suffix, why));
+            throw Error(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(QDir::toNativeSeparators(path + suffix), why));
         }
     }
     m_path = copy;
@@ -122,16 +122,23 @@ bool renameOver(const QString& from, const QString& to, QString* why)
 #ifdef Q_OS_WIN
     // rename() does not replace an existing file on Windows; MoveFileEx does, and with
     // write-through it returns only when the move is on the disk.
-    if (!MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
-                     reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()),
+    const auto target = reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16());
+    if (!MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()), target,
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = GetLastError();
-        *why = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION
-                   ? QStringLiteral("Die Datei \"%1\" ist in einem anderen Programm geöffnet (läuft "
-                                    "QENTA-Prüfungen ein zweites Mal?). Bitte das andere Programm beenden "
-                                    "und es noch einmal versuchen.")
-                         .arg(QDir::toNativeSeparators(to))
-                   : qt_error_string(int(error));
+        // A read-only file is refused with the same code as one another program has open.
+        const DWORD attributes = GetFileAttributesW(target);
+        if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES
+            && (attributes & FILE_ATTRIBUTE_READONLY))
+            *why = QStringLiteral("Die Datei \"%1\" ist schreibgeschützt. Bitte in ihren Eigenschaften den "
+                                  "Schreibschutz aufheben und es noch einmal versuchen.")
+                       .arg(QDir::toNativeSeparators(to));
+        else if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION)
+            *why = QStringLiteral("Die Datei \"%1\" ist in einem anderen Programm geöffnet. Bitte das andere "
+                                  "Programm beenden und es noch einmal versuchen.")
+                       .arg(QDir::toNativeSeparators(to));
+        else
+            *why = qt_error_string(int(error));
         return false;
     }
     return true;

@@ -17,12 +17,12 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -36,6 +36,25 @@ std::function<bool(QPrinter&)>& printerSetup()
 {
     static std::function<bool(QPrinter&)> setup;
     return setup;
+}
+
+std::function<bool()>& printerCheck()
+{
+    static std::function<bool()> check;
+    return check;
+}
+
+// Whether printing can go anywhere. Windows shows no print dialog at all without a printer; Qt's
+// own dialog elsewhere can always print into a PDF file.
+bool systemCanPrint()
+{
+    if (printerCheck())
+        return printerCheck()();
+#ifdef Q_OS_WIN
+    return !QPrinterInfo::availablePrinterNames().isEmpty();
+#else
+    return true;
+#endif
 }
 
 const auto pdfFilter = u"PDF-Dateien|*.pdf"_s;
@@ -284,10 +303,14 @@ void ReportPreview::loadFile()
         } else if (bytes.contains("QENTA-Seiten")) {
             Prompts::error(this, u"Die Datei „%1“ ist beschädigt: die Seiten des Berichts darin können nicht "
                                  u"gelesen werden."_s.arg(shown));
+        } else if (!path.endsWith(u".pdf"_s, Qt::CaseInsensitive)) {
+            // The shell picks the program by the name's ending, not by the content.
+            Prompts::error(this, u"Die Datei „%1“ wird nicht geöffnet: nur Dateien mit der Endung „.pdf“ zeigt "
+                                 u"das PDF-Programm des Systems."_s.arg(shown));
         } else {
             // A PDF file the preview did not save holds no pages it can draw: the system's PDF
             // viewer shows it.
-            openWithShell(QUrl::fromLocalFile(path));
+            openFileWithShell(this, path);
         }
         return;
     }
@@ -312,6 +335,12 @@ void ReportPreview::saveFile()
 
 void ReportPreview::print()
 {
+    if (!systemCanPrint()) {
+        Prompts::error(this, u"Es ist kein Drucker eingerichtet. Bitte in den Einstellungen des Systems einen "
+                             u"Drucker einrichten und es noch einmal versuchen."_s
+                                 + (m_fileButtons ? u" Als PDF-Datei lässt sich der Bericht mit „Speichern …“ sichern."_s : QString()));
+        return;
+    }
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(m_title);
     printer.setFromTo(1, m_pages.count());
@@ -397,6 +426,11 @@ void ReportPreview::help()
 void ReportPreview::setPrinterSetup(std::function<bool(QPrinter&)> setup)
 {
     printerSetup() = std::move(setup);
+}
+
+void ReportPreview::setPrinterCheck(std::function<bool()> check)
+{
+    printerCheck() = std::move(check);
 }
 
 } // namespace qenta::ui

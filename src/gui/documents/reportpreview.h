@@ -42,11 +42,12 @@ class ReportPreview final : public QDialog
     void zoomOut();
     void fitWidth();
     // Asks for a report saved by the preview and shows it instead; the shown report is what save
-    // and print use then. Another PDF file goes to the system's PDF viewer.
+    // and print use then. Another PDF file (named ".pdf") goes to the system's PDF viewer.
     void loadFile();
     // Asks for a file name and writes the shown report there as PDF, its pages embedded.
     void saveFile();
-    // The system's print dialog, then the pages at the printer's resolution.
+    // The system's print dialog, then the pages at the printer's resolution; a message instead
+    // when the system has no printer.
     void print();
     // Goes to the next text piece, after the marked one and wrapping round, that holds text
     // (case-insensitive), shows its page and marks it. False when no page holds it.
@@ -55,6 +56,8 @@ class ReportPreview final : public QDialog
 
     // Test hook: prepares the printer instead of the print dialog; returning false cancels.
     static void setPrinterSetup(std::function<bool(QPrinter&)> setup);
+    // Test hook: answers for the system whether it has a printer; an empty function asks it.
+    static void setPrinterCheck(std::function<bool()> check);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -326,7 +326,7 @@ void ConfirmMailController::sendClick()
     connect(progress, &QProgressDialog::canceled, this, [&cancelled] { cancelled = true; });
     QPointer<QProgressDialog> guard(progress);
     mail::ConfirmRunSummary summary;
-    bool dateNotStored = false;
+    QString dateNotStored; // why the first send date could not be stored
     // The mails go from a thread of their own; the window keeps drawing and answering, and the
     // progress and the dates come back to it as queued calls.
     QThread* worker = QThread::create([&, endpoint = *endpoint] {
@@ -342,8 +342,9 @@ void ConfirmMailController::sendClick()
                         if (ok) {
                             try {
                                 store::storeConfirmSent(mainDb(), examKey, entryId, kindText, today);
-                            } catch (const Error&) {
-                                dateNotStored = true;
+                            } catch (const Error& e) {
+                                if (dateNotStored.isEmpty())
+                                    dateNotStored = e.text();
                             }
                         }
                         if (guard) {
@@ -367,8 +368,8 @@ void ConfirmMailController::sendClick()
 
     refillEntries();
     QString details = mail::confirmSummaryDetails(summary);
-    if (dateNotStored)
-        details += (details.isEmpty() ? QString() : u"\n"_s) + store::confirmTableMissingText();
+    if (!dateNotStored.isEmpty())
+        details += (details.isEmpty() ? QString() : u"\n"_s) + dateNotStored;
     if (summary.failed.isEmpty())
         Prompts::information(m_window, mail::confirmSummaryText(summary), details);
     else

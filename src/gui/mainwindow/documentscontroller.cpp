@@ -15,7 +15,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -115,7 +114,7 @@ void DocumentsController::Button16Click()
 
 void DocumentsController::Button14Click()
 {
-    openWithShell(QUrl::fromLocalFile(exam::invitationPdfPath(app::programFolder(), currentStem())));
+    openFileWithShell(m_window, exam::invitationPdfPath(app::programFolder(), currentStem()));
 }
 
 void DocumentsController::Button25Click()
@@ -131,7 +130,7 @@ void DocumentsController::Button25Click()
         return;
     }
     report.exportPdf(path);
-    openWithShell(QUrl::fromLocalFile(path));
+    openFileWithShell(m_window, path);
 }
 
 } // namespace qenta::ui

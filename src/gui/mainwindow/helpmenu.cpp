@@ -43,9 +43,9 @@ void openProgramPage()
         openWithShell(QUrl(page));
 }
 
-void openManual()
+void openManual(QWidget* parent)
 {
-    openWithShell(QUrl::fromLocalFile(app::programFolder() + QStringLiteral("System/Anleitung.pdf")));
+    openFileWithShell(parent, app::programFolder() + QStringLiteral("System/Anleitung.pdf"));
 }
 
 void showInfoWindow(TForm2& info)

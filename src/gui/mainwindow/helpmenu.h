@@ -16,8 +16,8 @@ void runUpdateCheck(QAction* menuItem11, QWidget* parent);
 // "Hilfe" -> "Update": the program page in the default browser; the outcome is ignored.
 void openProgramPage();
 // "Hilfe" -> "Anleitung": program folder + "System/Anleitung.pdf" with its default application;
-// a missing file gives no message.
-void openManual();
+// a missing file gives no message, a system without a program for it one.
+void openManual(QWidget* parent);
 // "Hilfe" -> "Info": the info window, modally.
 void showInfoWindow(TForm2& info);
 

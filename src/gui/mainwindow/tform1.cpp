@@ -300,7 +300,7 @@ void TForm1::MenuItem9Click()
 
 void TForm1::MenuItem4Click()
 {
-    qenta::ui::openManual();
+    qenta::ui::openManual(this);
 }
 
 void TForm1::MenuItem5Click()

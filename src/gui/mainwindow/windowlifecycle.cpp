@@ -6,11 +6,14 @@
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "store/database.h"
+#include "store/databaselock.h"
 #include "store/settings.h"
 
 #include "tform1ui.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlDatabase>
@@ -36,6 +39,8 @@ WindowLifecycle::WindowLifecycle(Ui::TForm1* ui, const QList<Dataset*>& queries,
     updateListEnabled();
 }
 
+WindowLifecycle::~WindowLifecycle() = default;
+
 void WindowLifecycle::updateListEnabled()
 {
     const bool active = m_exams->isActive();
@@ -46,8 +51,17 @@ void WindowLifecycle::updateListEnabled()
 void WindowLifecycle::ZConnection1BeforeConnect()
 {
     store::loadSettings();
+    lockDatabase(store::settings().dbPath);
     checkdatenbank();
     m_path = store::settings().dbPath;
+}
+
+void WindowLifecycle::lockDatabase(const QString& path)
+{
+    if (m_lock && m_lock->path() == QFileInfo(path).absoluteFilePath())
+        return;
+    m_lock.reset();
+    m_lock = std::make_unique<store::DatabaseLock>(path);
 }
 
 void WindowLifecycle::checkdatenbank()
@@ -144,7 +158,7 @@ void WindowLifecycle::settingsWindowMade(QDialog* settingsWindow)
 
 void WindowLifecycle::setPathPanel()
 {
-    m_panel0->setText(QStringLiteral("Datenbank: ") + m_path);
+    m_panel0->setText(QStringLiteral("Datenbank: ") + QDir::toNativeSeparators(m_path));
 }
 
 void WindowLifecycle::showPathInSettingsWindow()

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QDialog;
@@ -14,6 +15,10 @@ class QWidget;
 
 namespace Ui {
 class TForm1;
+}
+
+namespace qenta::store {
+class DatabaseLock;
 }
 
 namespace qenta::ui {
@@ -30,6 +35,7 @@ public:
     // queries: every query of the main window on the main connection; exams and entries among them.
     WindowLifecycle(Ui::TForm1* ui, const QList<Dataset*>& queries, Dataset* exams, Dataset* entries,
                     QLabel* panel0, QLabel* panel1, QWidget* window);
+    ~WindowLifecycle() override;
 
     // The settings window, made by window() when it is first needed.
     void setSettingsWindow(std::function<QDialog*()> window) { m_makeSettingsWindow = std::move(window); }
@@ -40,8 +46,8 @@ public:
     // backup). It must not throw.
     void setBeforeCheck(std::function<void(const QString&)> step) { m_beforeCheck = std::move(step); }
 
-    // Before every opening of the main connection: settings read, database created or upgraded,
-    // status panel 1 written, path taken from the settings.
+    // Before every opening of the main connection: settings read, the database locked against a
+    // second program, created or upgraded, status panel 1 written, path taken from the settings.
     void ZConnection1BeforeConnect();
     void checkdatenbank();
     // ZConnection1BeforeConnect, then the connection is opened on the path.
@@ -74,6 +80,8 @@ private:
     // Opens the main connection on m_path and offers edits only when the file can be written.
     void openMainConnection();
     void applyReadOnly();
+    // Holds the lock of the database at path (keeping it when it is the one held already).
+    void lockDatabase(const QString& path);
     // What the database held when the exam list was read: the changes made on the main connection
     // and the data version that other connections' commits advance. Empty when it cannot be told.
     QString dataState() const;
@@ -94,6 +102,7 @@ private:
     QString m_path;
     QString m_startError;
     std::function<void(const QString&)> m_beforeCheck;
+    std::unique_ptr<store::DatabaseLock> m_lock;
     QString m_readOnlyShown; // the read-only database already announced
     QString m_listState;     // dataState() when the exam list was opened at creation
 };

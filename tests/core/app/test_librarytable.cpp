@@ -2,10 +2,13 @@
 // and a library that cannot be loaded is a message naming it, not a crash.
 #include "app/error.h"
 #include "app/librarytable.h"
+#include "net/fetcher.h"
 #include "payment/girocode.h"
 #include "store/passwordcipher.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <zlib.h>
@@ -80,7 +83,29 @@ private slots:
         }
         // The outcome is kept: the next use says the same without trying again.
         const auto& again = app::loadLibraryTable<Partial>("z", 1, [](Partial&, auto&&) { QFAIL("loaded twice"); });
-        Q_UNUSED(again);
+        QVERIFY(!again.complete);
+        QVERIFY2(again.reason.contains(u"qenta_gibt_es_nicht"_qs), qPrintable(again.reason));
+        try {
+            app::libraryTable<Partial>("z", 1, [](Partial&, auto&&) { QFAIL("loaded twice"); });
+            QFAIL("no error the second time");
+        } catch (const Error& e) {
+            QVERIFY2(e.text().contains(u"qenta_gibt_es_nicht"_qs), qPrintable(e.text()));
+        }
+#endif
+    }
+
+    // The network module is loaded from the program folder only, the executable's: this test
+    // program names no other, and the module of the build tree is not taken in its stead.
+    void networkModuleOnlyFromTheProgramFolder()
+    {
+#if !defined(QENTA_LIBRARIES_LOADED_ON_USE)
+        QSKIP("the program is linked against Qt Network here");
+#else
+        QVERIFY(!QFileInfo::exists(QCoreApplication::applicationDirPath() + u"/libqenta_network.so"_qs));
+        QString error;
+        QVERIFY(!net::makeFetcher(&error));
+        QCOMPARE(error, u"Das Netzwerkmodul konnte nicht geladen werden (libqenta_network.so fehlt neben dem "
+                        u"Programm)."_qs);
 #endif
     }
 };

@@ -175,6 +175,44 @@ private slots:
         QCOMPARE(epcAmount(5), u"EUR0.05"_s);
     }
 
+    // Purposes of every length around the limit: never over 140 characters, the dog's number at
+    // the end whenever the dog's part fits at all, and the payload carries the purpose whole.
+    void entryPurposeAroundTheLimit_data()
+    {
+        QTest::addColumn<QChar>("letter");
+        QTest::addColumn<QString>("dog");
+        QTest::newRow("short dog") << QChar(u'x') << u"Asta"_s;
+        QTest::newRow("long dog") << QChar(u'x') << u"Asta vom langen Namen des Förstergrundes am See"_s;
+        QTest::newRow("umlauts in the place") << QChar(u'ß') << u"Asta vom Förstergrund"_s;
+        QTest::newRow("euro signs in the place") << QChar(u'€') << u"Asta vom Förstergrund"_s;
+        QTest::newRow("umlauts in the dog") << QChar(u'x') << QString(40, u'ä') + u" vom Grund"_s;
+    }
+    void entryPurposeAroundTheLimit()
+    {
+        QFETCH(QChar, letter);
+        QFETCH(QString, dog);
+        const QString zbnr = u"DD 12345/21"_s;
+        const QString dogPart = dog + u" ZB-Nr. "_s + zbnr;
+        for (int first = 0; first <= 130; ++first) {
+            for (int second : {0, 1, 2, 5}) {
+                GirocodeInput in = sample();
+                in.place = QString(first, letter) + (second ? u' ' + QString(second, letter) : QString());
+                const QString purpose = entryPaymentPurpose(in, dog, zbnr);
+                const QString at = u"place %1+%2: %3"_s.arg(first).arg(second).arg(purpose);
+                QVERIFY2(purpose.toUcs4().size() <= maxRemittanceLength, qPrintable(at));
+                QVERIFY2(purpose.endsWith(u' ' + dogPart) || purpose == dogPart, qPrintable(at));
+                const QByteArray payload = girocodePayload(in, purpose, feeAmountCents(u"45,00"_s));
+                QVERIFY2(payload.size() <= maxPayloadBytes, qPrintable(at));
+                // Carried whole, or, past the byte limit, with the words before the number gone.
+                const QString carried = QString::fromUtf8(payload.mid(payload.lastIndexOf('\n') + 1));
+                QVERIFY2(carried == purpose
+                             || (payload.size() - carried.toUtf8().size() + purpose.toUtf8().size() > maxPayloadBytes
+                                 && carried.endsWith(u" ZB-Nr. "_s + zbnr)),
+                         qPrintable(at));
+            }
+        }
+    }
+
     void decodedBack_data()
     {
         QTest::addColumn<GirocodeInput>("input");

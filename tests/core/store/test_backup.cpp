@@ -2,6 +2,7 @@
 #include "store/backup.h"
 #include "store/database.h"
 #include "store/schema.h"
+#include "store/sqlitefile.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -68,6 +69,25 @@ void makeCorrupt(const QString& path)
     for (qsizetype i = 8 * 4096; i < 30 * 4096; ++i)
         content[i] = char(i * 7 % 251);
     writeFile(path, content);
+}
+
+// A database of this program whose every page reads well, but one index does not hold what its
+// definition says: the definition was rewritten in the schema after the index was filled, as a
+// tool editing the schema by hand leaves it. Only the full integrity check finds it ("row 1
+// missing from index ...").
+void makeIndexOutOfStep(const QString& path)
+{
+    store::createDatabaseIfMissing(path);
+    run(path, {u"insert into PRUEFUNGEN (pruefung, port) values ('Frühjahr', 'Rendsburg')"_s,
+               u"insert into PRUEFUNGEN (pruefung, port) values ('Herbst', 'Kiel')"_s,
+               u"create index PRUEFUNGEN_ORT on PRUEFUNGEN (pruefung)"_s,
+               u"PRAGMA writable_schema = ON"_s,
+               u"update sqlite_master set sql = 'CREATE INDEX PRUEFUNGEN_ORT on PRUEFUNGEN (port)' "
+               u"where name = 'PRUEFUNGEN_ORT'"_s,
+               u"PRAGMA writable_schema = OFF"_s});
+    const QVariantList findings = run(path, {u"PRAGMA integrity_check"_s});
+    QVERIFY2(!findings.isEmpty() && findings.first().toString().contains(u"missing from index PRUEFUNGEN_ORT"_s),
+             qPrintable(findings.value(0).toString()));
 }
 
 // The files a writer leaves when it is killed in the middle of a transaction: target holds a
@@ -267,6 +287,8 @@ private slots:
         QTest::newRow("column missing") << u"nocolumn"_s
                                         << u"keine Datenbank dieses Programms: in der Tabelle PRUEFUNGEN fehlt die Spalte karte."_s;
         QTest::newRow("corrupt") << u"corrupt"_s << u"ist beschädigt"_s;
+        QTest::newRow("index out of step with its table")
+            << u"index"_s << u"ist beschädigt: die Prüfung der Datenbank hat Fehler gefunden."_s;
         QTest::newRow("missing") << u"missing"_s << u"existiert nicht"_s;
     }
     void checksOfAFileToRestore()
@@ -309,13 +331,15 @@ private slots:
             run(file, {u"alter table PRUEFUNGEN drop column karte"_s});
         } else if (kind == u"corrupt")
             makeCorrupt(file);
+        else if (kind == u"index")
+            makeIndexOutOfStep(file);
 
         const QByteArray before = fileBytes(file);
         QString outcome;
         try {
             outcome = store::checkBackupFile(file);
         } catch (const Error& e) {
-            QVERIFY2(e.text().contains(file), qPrintable(e.text()));
+            QVERIFY2(e.text().contains(QDir::toNativeSeparators(file)), qPrintable(e.text()));
             outcome = e.text();
         }
         QVERIFY2(outcome == result || (result.size() > 5 && outcome.contains(result)), qPrintable(outcome));
@@ -477,6 +501,25 @@ private slots:
         held.close();
         store::discardRestore(prepared);
         QCOMPARE(fileBytes(m_db), before);
+    }
+
+    // A database file that is merely read-only is refused by Windows with the code of a file held
+    // open: the user reads that it is read-only, not that another program has it.
+    void readOnlyDatabaseIsNotBlamedOnAnotherProgram()
+    {
+#ifndef Q_OS_WIN
+        QSKIP("Only Windows refuses to replace a read-only file.");
+#endif
+        store::createDatabaseIfMissing(m_db);
+        const QString copy = m_folder + u"/neu.db"_s;
+        store::createDatabaseIfMissing(copy);
+        QVERIFY(QFile::setPermissions(m_db, QFile::ReadOwner | QFile::ReadUser));
+        QString why;
+        const bool renamed = store::renameOver(copy, m_db, &why);
+        QFile::setPermissions(m_db, QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(!renamed);
+        QCOMPARE(why, u"Die Datei \"%1\" ist schreibgeschützt. Bitte in ihren Eigenschaften den Schreibschutz "
+                      u"aufheben und es noch einmal versuchen."_s.arg(QDir::toNativeSeparators(m_db)));
     }
 
     void failedRestoreLeavesNothingBehind()

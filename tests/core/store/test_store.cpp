@@ -2,15 +2,19 @@
 #include "store/backup.h"
 #include "store/confirmstore.h"
 #include "store/database.h"
+#include "store/databaselock.h"
 #include "store/schema.h"
 #include "store/sqlitefile.h"
+#include "testfiles.h"
 #include "unprivileged.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
@@ -389,7 +393,7 @@ private Q_SLOTS:
             store::createDatabaseIfMissing(path);
             QFAIL("no error");
         } catch (const Error& e) {
-            QVERIFY2(e.text().contains(path) && e.text().contains("existiert nicht"), qPrintable(e.text()));
+            QVERIFY2(e.text().contains(QDir::toNativeSeparators(path)) && e.text().contains("existiert nicht"), qPrintable(e.text()));
         }
         QVERIFY(!QFile::exists(path));
     }
@@ -651,6 +655,92 @@ private Q_SLOTS:
         QVERIFY(file.readAll() == before);
         file.close();
         QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // One program at a time on a database: a second is refused in German while the first holds it,
+    // and may have it once the first has let go of it or has crashed.
+    void oneProgramAtATimeOnADatabase()
+    {
+        store::createDatabaseIfMissing(m_path);
+        const QString lockPath = store::DatabaseLock::lockFilePath(m_path);
+        {
+            const store::DatabaseLock first(m_path);
+            QVERIFY(first.isHeld());
+            QVERIFY(QFile::exists(lockPath));
+            QCOMPARE(QFileInfo(lockPath).absolutePath(), QFileInfo(m_path).absolutePath());
+            try {
+                const store::DatabaseLock second(m_path);
+                QFAIL("a second lock on an open database");
+            } catch (const Error& e) {
+                QCOMPARE(e.text(), QStringLiteral("Die Datenbank \"%1\" ist schon in QENTA-Prüfungen geöffnet: das "
+                                                  "Programm läuft bereits mit dieser Datenbank. Bitte dort "
+                                                  "weiterarbeiten, oder das andere Programm beenden und es noch "
+                                                  "einmal versuchen.")
+                                       .arg(QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath())));
+            }
+            // A long-running first program keeps it (Windows keeps the held file from being touched).
+            QFile held(lockPath);
+            if (held.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)
+                && held.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime)) {
+                held.close();
+                QVERIFY_THROWS_EXCEPTION(Error, (void)store::DatabaseLock(m_path));
+            }
+        }
+        QVERIFY(!QFile::exists(lockPath));
+        QVERIFY(store::DatabaseLock(m_path).isHeld());
+
+        // The lock file of a program that crashed: its process has ended.
+        QByteArray content;
+        {
+            QLockFile lock(lockPath);
+            QVERIFY(lock.tryLock(0));
+            content = testsupport::fileBytes(lockPath);
+        }
+        QProcess ended;
+        ended.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-functions")});
+        QVERIFY(ended.waitForStarted());
+        const qint64 pid = ended.processId();
+        QVERIFY(ended.waitForFinished());
+        testsupport::writeFile(lockPath, QByteArray::number(pid) + content.mid(content.indexOf('\n')));
+        const store::DatabaseLock afterCrash(m_path);
+        QVERIFY(afterCrash.isHeld());
+    }
+
+    // Another program writing to the file keeps a send date from being stored: said as what it is,
+    // not as a read-only database.
+    void sendDateOfABusyDatabase_data()
+    {
+        QTest::addColumn<QString>("held");
+        QTest::newRow("another program writes") << QStringLiteral("begin immediate");
+        QTest::newRow("another program holds it whole") << QStringLiteral("begin exclusive");
+    }
+    void sendDateOfABusyDatabase()
+    {
+        QFETCH(QString, held);
+        store::createDatabaseIfMissing(m_path);
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+            other.setDatabaseName(m_path);
+            QVERIFY(other.open());
+            QSqlQuery hold(other);
+            QVERIFY(hold.exec(held));
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "confirm");
+            db.setDatabaseName(m_path);
+            db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=50");
+            QVERIFY(db.open());
+            try {
+                store::storeConfirmSent(db, 1, 2, store::confirmKindKey, QStringLiteral("03.03.2027"));
+                QFAIL("stored beside another writer");
+            } catch (const Error& e) {
+                QCOMPARE(e.text(), QStringLiteral("Die Mail-Daten konnten nicht gespeichert werden. ")
+                                       + store::knownDatabaseProblemText(m_path, QStringLiteral("database is locked")));
+                QVERIFY(e.text().contains(QDir::toNativeSeparators(m_path)));
+            }
+            db.close();
+            QVERIFY(hold.exec("rollback"));
+        }
+        QSqlDatabase::removeDatabase("confirm");
+        QSqlDatabase::removeDatabase("other");
     }
 
     void widthsComeFromTheSchema()

@@ -288,7 +288,7 @@ void TestDocuments::failedOverviewAndReportAreShown()
 
     qenta::ui::Prompts::clearLog();
     QStringList opened;
-    qenta::ui::setShellOpener([&](const QUrl& url) { opened << url.toLocalFile(); });
+    qenta::ui::setShellOpener([&](const QUrl& url) { opened << url.toLocalFile(); return true; });
     host.child<QPushButton>("Button25")->click();
     QVERIFY2(errors().contains(u"lassen Kopf- und Fußzeile keinen Platz"_s), qPrintable(errors()));
     QCOMPARE(opened, QStringList());
@@ -314,7 +314,7 @@ void TestDocuments::pdfFolderMissing()
 
     qenta::ui::Prompts::clearLog();
     QStringList opened;
-    qenta::ui::setShellOpener([&](const QUrl& url) { opened << url.toLocalFile(); });
+    qenta::ui::setShellOpener([&](const QUrl& url) { opened << url.toLocalFile(); return true; });
     host.child<QPushButton>("Button25")->click();
     QVERIFY(errors().contains(u"EDV_Bericht.pdf"_s));
     QCOMPARE(opened, QStringList());
@@ -327,10 +327,22 @@ void TestDocuments::openInvitationHandsPathToShell()
     host.start();
     host.goToExam(id);
     QStringList opened;
-    qenta::ui::setShellOpener([&](const QUrl& url) { opened << url.toLocalFile(); });
+    qenta::ui::setShellOpener([&](const QUrl& url) { opened << url.toLocalFile(); return true; });
     host.form->documents()->Button14Click();
-    QCOMPARE(opened, QStringList{host.folder + u"PDF/Einladung_VStP_St__Georgen_05_04_2025.pdf"_s});
+    const QString invitation = host.folder + u"PDF/Einladung_VStP_St__Georgen_05_04_2025.pdf"_s;
+    QCOMPARE(opened, QStringList{invitation});
     QCOMPARE(errors(), QString()); // a missing file is no message
+
+    // The file is there, the system has no program for it: said, with the path as it writes it.
+    QFile file(invitation);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("%PDF-1.4\n") > 0);
+    file.close();
+    qenta::ui::setShellOpener([&](const QUrl& url) { opened << url.toLocalFile(); return false; });
+    host.form->documents()->Button14Click();
+    QCOMPARE(opened.size(), 2);
+    QVERIFY2(errors().startsWith(u"Die Datei „%1“ kann nicht geöffnet werden: auf diesem Computer ist kein "
+                                 u"Programm"_s.arg(QDir::toNativeSeparators(invitation))),
+             qPrintable(errors()));
 }
 
 void TestDocuments::edvReportOfSecondExamReplacesFirst()
@@ -341,7 +353,7 @@ void TestDocuments::edvReportOfSecondExamReplacesFirst()
     const qint64 second = addSampleExam(u"ZS"_s, u"Zweite Schau"_s, u"Ort B"_s);
     host.start();
     QStringList opened;
-    qenta::ui::setShellOpener([&](const QUrl& url) { opened << url.toLocalFile(); });
+    qenta::ui::setShellOpener([&](const QUrl& url) { opened << url.toLocalFile(); return true; });
     const QString path = host.folder + u"PDF/EDV_Bericht.pdf"_s;
 
     host.goToExam(first);
@@ -357,6 +369,14 @@ void TestDocuments::edvReportOfSecondExamReplacesFirst()
     const QString text = pdfText(path);
     QVERIFY2(text.contains(u"Zweite Schau"_s) && text.contains(u"Formwert"_s), qPrintable(text));
     QVERIFY(!text.contains(u"Erste Prüfung"_s));
+
+    // Made, but the system has no program for PDF files: said, with the path as it writes it.
+    qenta::ui::setShellOpener([&](const QUrl& url) { opened << url.toLocalFile(); return false; });
+    host.child<QPushButton>("Button25")->click();
+    QCOMPARE(opened.size(), 3);
+    QVERIFY2(errors().startsWith(u"Die Datei „%1“ kann nicht geöffnet werden: auf diesem Computer ist kein "
+                                 u"Programm"_s.arg(QDir::toNativeSeparators(path))),
+             qPrintable(errors()));
 }
 
 void TestDocuments::judgeListAsListedUnderFilter()
@@ -503,14 +523,44 @@ void TestDocuments::previewSaveLoadPrintFind()
     QCOMPARE(testsupport::pdfFilePages(printed).size(), 3);
     QCOMPARE(testsupport::pdfFilePageImage(printed, 1, 72).width(), 595); // A4 pages
 
+    // A system without a printer: said, and neither dialog nor printing.
+    QVERIFY(QFile::remove(printed));
+    ReportPreview::setPrinterCheck([] { return false; });
+    preview.print();
+    ReportPreview::setPrinterCheck({});
+    QVERIFY2(errors().startsWith(u"Es ist kein Drucker eingerichtet."_s), qPrintable(errors()));
+    QVERIFY(!QFile::exists(printed));
+    qenta::ui::Prompts::clearLog();
+
     // A PDF made elsewhere goes to the system's PDF viewer; the shown report stays.
     QList<QUrl> handedOver;
-    qenta::ui::setShellOpener([&](const QUrl& url) { handedOver << url; });
+    qenta::ui::setShellOpener([&](const QUrl& url) { handedOver << url; return true; });
     answer = foreign;
     preview.loadFile();
     QCOMPARE(handedOver, QList<QUrl>{QUrl::fromLocalFile(foreign)});
     QCOMPARE(preview.pages().count(), 3);
     QCOMPARE(errors(), QString());
+
+    // The shell picks the program by the name: a PDF under another name is not handed over.
+    const QString disguised = dir.filePath(u"anderes.pdf.exe"_s);
+    QVERIFY(QFile::copy(foreign, disguised));
+    answer = disguised;
+    preview.loadFile();
+    QCOMPARE(handedOver.size(), 1);
+    QCOMPARE(errors(), u"Die Datei „%1“ wird nicht geöffnet: nur Dateien mit der Endung „.pdf“ zeigt das "
+                       u"PDF-Programm des Systems."_s.arg(QDir::toNativeSeparators(disguised)));
+    qenta::ui::Prompts::clearLog();
+
+    // No PDF program on the system: said, with the path as the system writes it.
+    qenta::ui::setShellOpener([](const QUrl&) { return false; });
+    answer = foreign;
+    preview.loadFile();
+    QVERIFY2(errors().startsWith(u"Die Datei „%1“ kann nicht geöffnet werden: auf diesem Computer ist kein "
+                                 u"Programm"_s.arg(QDir::toNativeSeparators(foreign))),
+             qPrintable(errors()));
+    QCOMPARE(preview.pages().count(), 3);
+    qenta::ui::setShellOpener([&](const QUrl& url) { handedOver << url; return true; });
+    qenta::ui::Prompts::clearLog();
 
     // A report saved by the preview comes back with the same pages.
     {

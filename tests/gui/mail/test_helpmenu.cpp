@@ -50,7 +50,7 @@ private slots:
         app::setProgramFolder(m_folder.path());
         qputenv("QENTA_EXTRA_CA", (HttpsPeer::caDir() + QStringLiteral("ca.pem")).toUtf8());
         Prompts::setHook([](const PromptRequest&) { return PromptAnswer{}; });
-        setShellOpener([this](const QUrl& url) { m_opened << url; });
+        setShellOpener([this](const QUrl& url) { m_opened << url; return true; });
     }
 
     void init()
@@ -125,11 +125,34 @@ private slots:
     void manualAndProgramPage()
     {
         useUpdateHost(QStringLiteral("qenta.example.org"));
-        openManual(); // the file is missing: still no message
+        openManual(nullptr); // the file is missing: still no message
         openProgramPage();
         QCOMPARE(m_opened, (QList<QUrl>{QUrl::fromLocalFile(app::programFolder() + QStringLiteral("System/Anleitung.pdf")),
                                         QUrl(QStringLiteral("https://qenta.example.org/qenta"))}));
         QVERIFY(Prompts::log().isEmpty());
+    }
+
+    // The manual is there, but the system has no program for PDF files: said, with the path as
+    // the system writes it.
+    void manualWithoutAPdfProgram()
+    {
+        const QString manual = app::programFolder() + QStringLiteral("System/Anleitung.pdf");
+        QVERIFY(QDir().mkpath(QFileInfo(manual).path()));
+        QFile file(manual);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("%PDF-1.4\n") > 0);
+        file.close();
+        setShellOpener([this](const QUrl& url) { m_opened << url; return false; });
+        openManual(nullptr);
+        setShellOpener([this](const QUrl& url) { m_opened << url; return true; });
+        QFile::remove(manual);
+        QCOMPARE(m_opened.size(), 1);
+        const QStringList shown = Prompts::loggedTexts();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().startsWith(QStringLiteral("Die Datei „%1“ kann nicht geöffnet werden: auf diesem "
+                                                         "Computer ist kein Programm")
+                                              .arg(QDir::toNativeSeparators(QFileInfo(manual).absoluteFilePath()))),
+                 qPrintable(shown.first()));
+        QCOMPARE(Prompts::log().first().kind, PromptRequest::Kind::Error);
     }
 
     void infoWindow()

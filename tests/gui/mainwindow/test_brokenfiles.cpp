@@ -117,7 +117,7 @@ private slots:
         } else {
             QCOMPARE(shown.size(), 1);
             QVERIFY2(shown.first().contains(expected), qPrintable(shown.first()));
-            QVERIFY(shown.first().contains(path));
+            QVERIFY(shown.first().contains(QDir::toNativeSeparators(path)));
             for (const char* english : {"no such", "file is not", "malformed", "attempt to", "unable to"})
                 QVERIFY2(!shown.first().contains(QLatin1String(english)), qPrintable(shown.first()));
         }

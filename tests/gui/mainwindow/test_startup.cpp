@@ -168,7 +168,7 @@ private slots:
         auto w = fixture::start();
         QTest::qWait(100);
         QVERIFY(!*seen);
-        QCOMPARE(w->statusPanel(0)->text(), u"Datenbank: "_s + db);
+        QCOMPARE(w->statusPanel(0)->text(), u"Datenbank: "_s + QDir::toNativeSeparators(db));
         QCOMPARE(w->statusPanel(1)->text(), u"Version: 0.0.1.6 DB-Version: 0.0.2     "_s);
         QCOMPARE(w->statusPanel(1)->alignment() & Qt::AlignRight, Qt::AlignRight);
         QCOMPARE(w->windowTitle(), u"Prüfungen QENTA"_s);
@@ -176,6 +176,46 @@ private slots:
         QCOMPARE(w->settingsWindow()->findChild<QLineEdit*>(u"Edit1"_s)->text(), db);
         QCOMPARE(w->judgeSelection() + w->dogSelection() + w->officeSelection(), 0);
         QVERIFY(!w->findChild<QAction*>(u"MenuItem11"_s)->isVisible());
+        QVERIFY(fixture::Prompts::log().isEmpty());
+    }
+
+    // A second program started on the database the first has open says so and leaves the file
+    // alone: no check, no upgrade, no daily copy, no connection. Once the first has ended it starts.
+    void secondProgramOnAnOpenDatabase()
+    {
+        Env env;
+        const QString db = env.workPath(u"verein.db"_s);
+        qenta::store::createDatabaseIfMissing(db);
+        fixture::addExam(db, u"Frühjahr"_s, u"05.03.2024"_s);
+        env.writeSettings(db);
+        auto first = fixture::start();
+        QVERIFY(first->ZQuery1()->isActive());
+        QVERIFY(fixture::Prompts::log().isEmpty());
+        const QByteArray before = testsupport::fileBytes(db);
+        const QStringList filesBefore = QDir(env.workFolder).entryList(QDir::AllEntries | QDir::Hidden, QDir::Name);
+
+        bool opened = false;
+        {
+            auto second = qenta::ui::createProgramWindows();
+            second->show();
+            QTest::qWait(200);
+            const QStringList shown = fixture::Prompts::loggedTexts();
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown.first().startsWith(u"Die Datenbank \"%1\" ist schon in QENTA-Prüfungen geöffnet"_s.arg(
+                         QDir::toNativeSeparators(db))),
+                     qPrintable(shown.first()));
+            QCOMPARE(fixture::Prompts::log().first().kind, fixture::PromptRequest::Kind::Error);
+            opened = second->ZQuery1()->isActive();
+        }
+        QVERIFY(!opened);
+        QCOMPARE(testsupport::fileBytes(db), before);
+        QCOMPARE(QDir(env.workFolder).entryList(QDir::AllEntries | QDir::Hidden, QDir::Name), filesBefore);
+
+        first.reset();
+        fixture::Prompts::clearLog();
+        auto third = fixture::start();
+        QVERIFY(third->ZQuery1()->isActive());
+        QCOMPARE(third->ZQuery1()->recordCount(), 1);
         QVERIFY(fixture::Prompts::log().isEmpty());
     }
 
@@ -324,7 +364,7 @@ private slots:
         QVERIFY(QFile::exists(fresh));
         QVERIFY(w->ZQuery1()->isActive());
         QCOMPARE(w->ZQuery1()->recordCount(), 0);
-        QCOMPARE(w->statusPanel(0)->text(), u"Datenbank: "_s + fresh);
+        QCOMPARE(w->statusPanel(0)->text(), u"Datenbank: "_s + QDir::toNativeSeparators(fresh));
         QVERIFY(iniLines(env.programFolder + u"QENTA.ini"_s).contains(u"Pfad="_s + fresh));
         QVERIFY(fixture::Prompts::log().isEmpty());
     }
@@ -341,7 +381,7 @@ private slots:
         w->findChild<QAction*>(u"MenuItem10"_s)->trigger();
         QVERIFY(*seen);
         QCOMPARE(w->ZQuery1()->recordCount(), 1);
-        QCOMPARE(w->statusPanel(0)->text(), u"Datenbank: "_s + db);
+        QCOMPARE(w->statusPanel(0)->text(), u"Datenbank: "_s + QDir::toNativeSeparators(db));
     }
 
     void upgradeMessageShownOnce()
@@ -382,7 +422,7 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitFor([&] { return w->statusPanel(0)->text().startsWith(u"Datenbank: "_s); }, 10000));
         QCOMPARE(openings, 0);
-        QCOMPARE(w->statusPanel(0)->text(), u"Datenbank: "_s + db);
+        QCOMPARE(w->statusPanel(0)->text(), u"Datenbank: "_s + QDir::toNativeSeparators(db));
         QCOMPARE(w->ZQuery1()->currentRow(), 0);
         QCOMPARE(w->ZQuery1()->text(u"pruefung"_s), u"Neu"_s);
         QCOMPARE(w->ZQuery3()->recordCount(), 3);
@@ -454,7 +494,7 @@ private slots:
         QVERIFY(*seen);
         QVERIFY(w->ZQuery1()->isActive());
         QVERIFY(w->findChild<QTableView*>(u"DBGrid1"_s)->isEnabled());
-        QCOMPARE(w->statusPanel(0)->text(), u"Datenbank: "_s + good);
+        QCOMPARE(w->statusPanel(0)->text(), u"Datenbank: "_s + QDir::toNativeSeparators(good));
         QCOMPARE(fixture::Prompts::log().size(), 1);
     }
 

@@ -129,7 +129,7 @@ private slots:
             return a;
         });
         m_opened.clear();
-        qenta::ui::setShellOpener([this](const QUrl& url) { m_opened << url; });
+        qenta::ui::setShellOpener([this](const QUrl& url) { m_opened << url; return true; });
     }
 
     void cleanup()
