@@ -14,6 +14,7 @@
 #include "app/error.h"
 #include "common/translations.h"
 #include "documents/report.h"
+#include "net/fetcher.h"
 #include "windowpictures.h"
 
 #include <QApplication>
@@ -102,6 +103,7 @@ int main(int argc, char* argv[])
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    qenta::net::setModuleFolder(QStringLiteral(QENTA_NETWORK_MODULE_DIR));
     const QStringList args = app.arguments().mid(1);
     QStringList files;
     QString fonts;
