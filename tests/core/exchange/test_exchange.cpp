@@ -3,6 +3,7 @@
 #include "exchange/entryimport.h"
 #include "exchange/sheetreader.h"
 #include "store/database.h"
+#include "smalldrive.h"
 #include "testfiles.h"
 
 #include <QElapsedTimer>
@@ -70,43 +71,6 @@ QString errorOf(const std::function<void()>& f)
     }
     return {};
 }
-
-// A small file system of its own (a tmpfs), mounted while it lives: a drive that fills up or is
-// write-protected without touching the machine's. Mounting needs Linux and root.
-class SmallDrive
-{
-public:
-    explicit SmallDrive(const QString& folder)
-        : m_folder(folder)
-    {
-        QDir().mkpath(folder);
-#ifdef Q_OS_LINUX
-        m_mounted = QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=256k"_s, u"tmpfs"_s, folder}) == 0;
-#endif
-    }
-    ~SmallDrive()
-    {
-        if (m_mounted)
-            QProcess::execute(u"umount"_s, {u"-l"_s, m_folder});
-    }
-    SmallDrive(const SmallDrive&) = delete;
-    SmallDrive& operator=(const SmallDrive&) = delete;
-    bool mounted() const { return m_mounted; }
-    bool makeReadOnly() const { return QProcess::execute(u"mount"_s, {u"-o"_s, u"remount,ro"_s, m_folder}) == 0; }
-    // Takes up every free block with one file.
-    void fill() const
-    {
-        QFile filler(m_folder + u"/filler"_s);
-        QVERIFY(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-    }
-
-private:
-    QString m_folder;
-    bool m_mounted = false;
-};
 
 QString columnOf(const QString& caption)
 {
@@ -572,7 +536,7 @@ private slots:
         QFETCH(QString, trouble);
         QFETCH(QString, cause);
         const QString folder = m_dir.filePath(u"laufwerk"_s);
-        std::optional<SmallDrive> drive;
+        std::optional<testsupport::SmallDrive> drive;
         if (trouble == u"long") {
             QVERIFY(QDir().mkpath(folder));
         } else {
