@@ -233,7 +233,8 @@ void writeWorkbook(const QString& part, const QString& path, const ExportTable& 
             check(xlsx().worksheet_write_string(facts, lxw_row_t(r), 0, utf8(caption).constData(), bold));
             // A count ("12") as a number.
             const bool count = !value.isEmpty() && value.size() < 6
-                               && std::all_of(value.cbegin(), value.cend(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; });
+                               && std::all_of(value.cbegin(), value.cend(),
+                                              [](QChar ch) { return ch >= u'0' && ch <= u'9'; });
             if (count)
                 check(xlsx().worksheet_write_number(facts, lxw_row_t(r), 1, value.toInt(), nullptr));
             else if (!value.isEmpty())

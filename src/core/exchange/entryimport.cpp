@@ -257,6 +257,12 @@ qsizetype fieldIndex(const QString& column)
     return -1;
 }
 
+// The column mapped to a field of the owner ("b") or the handler ("f"), or -1.
+int mappedColumn(const QList<int>& mapping, const QString& person, const char* field)
+{
+    return mapping.value(fieldIndex(person + QLatin1String(field)), -1);
+}
+
 } // namespace
 
 QList<int> matchColumns(const Sheet& sheet)
@@ -309,8 +315,10 @@ ImportPlan planImport(const Sheet& sheet, const QList<int>& mapping, const QSet<
     ImportPlan plan;
     const QStringList headers = sheet.value(0);
     for (const auto& [person, split] : {std::pair{u"b"_s, u"Eigentümer"_s}, std::pair{u"f"_s, u"Hundeführer"_s}}) {
-        const auto columnOf = [&](const char* suffix) { return mapping.value(fieldIndex(person + QLatin1String(suffix)), -1); };
-        const auto header = [&](int h) { return headers.value(h).isEmpty() ? u"Spalte %1"_s.arg(h + 1) : headers.at(h); };
+        const auto columnOf = [&](const char* field) { return mappedColumn(mapping, person, field); };
+        const auto header = [&](int h) {
+            return headers.value(h).isEmpty() ? u"Spalte %1"_s.arg(h + 1) : headers.at(h);
+        };
         const int name = columnOf("name");
         if (name >= 0 && columnOf("vorname") == name)
             plan.splits << u"„%1“ wird in Vorname und Name des %2s geteilt."_s.arg(header(name), split);
@@ -330,7 +338,7 @@ ImportPlan planImport(const Sheet& sheet, const QList<int>& mapping, const QSet<
         }
         QMap<QString, QString>& v = row.values;
         for (const QString& person : {u"b"_s, u"f"_s}) {
-            const auto columnOf = [&](const char* suffix) { return mapping.value(fieldIndex(person + QLatin1String(suffix)), -1); };
+            const auto columnOf = [&](const char* field) { return mappedColumn(mapping, person, field); };
             const int name = columnOf("name");
             if (name >= 0 && columnOf("vorname") == name) {
                 const auto [first, family] = splitName(v.value(person + u"name"_s));
@@ -383,7 +391,8 @@ ImportPlan planImport(const Sheet& sheet, const QList<int>& mapping, const QSet<
         for (const auto& [column, caption] : yesNoFields()) {
             const QString answer = v.value(column);
             if (!answer.isEmpty() && !isYes(answer) && !isNo(answer))
-                row.problems << u"%1 „%2“ ist weder ja noch nein (wird als nein übernommen)"_s.arg(caption, answer);
+                row.problems << u"%1 „%2“ ist weder ja noch nein (wird als nein übernommen)"_s.arg(caption,
+                                                                                                  answer);
         }
         v[u"zahlung"_s] = isYes(v.value(u"zahlung"_s)) ? u"Y"_s : u"N"_s;
         bool handlerGiven = false;

@@ -563,7 +563,8 @@ private slots:
             QVERIFY(drive->makeReadOnly());
         } else {
             addEntry(m_exam, 51, u"Lang"_s, u"DD 51/20"_s);
-            QSqlQuery(u"update MELDUNGEN set bstrasse = '"_s + QString(40000, u'x') + u"' where reihenfolge = 51"_s, m_db);
+            QSqlQuery(u"update MELDUNGEN set bstrasse = '"_s + QString(40000, u'x') + u"' where reihenfolge = 51"_s,
+                      m_db);
         }
         const QString error = errorOf([&] { writeExport(path, exportTable(m_db, m_exam)); });
         QCOMPARE(error, u"Die Datei \"Meldungen."_s + suffix + u"\" konnte nicht geschrieben werden: "_s + cause
