@@ -52,7 +52,7 @@ void checkSheet(const exchange::Sheet& sheet)
             FUZZ_CHECK(cell.size() <= exchange::maxCellChars);
     }
     const exchange::ImportPlan plan =
-        exchange::planImport(sheet, exchange::matchColumns(sheet.value(0)), {}, false);
+        exchange::planImport(sheet, exchange::matchColumns(sheet), {}, false);
     FUZZ_CHECK(plan.taken + plan.skipped == plan.rows.size());
     FUZZ_CHECK(plan.rows.size() == std::max<qsizetype>(sheet.size() - 1, 0));
 }

@@ -4,12 +4,15 @@
 #include "app/librarytable.h"
 #include "checks/inputchecks.h"
 #include "exam/examrules.h"
+#include "store/sqlitefile.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -29,7 +32,7 @@ namespace {
 #define XLSXWRITER_FUNCTIONS(X)                                                                              \
     X(workbook_new) X(workbook_add_format) X(format_set_bold) X(format_set_num_format) X(workbook_add_worksheet) \
     X(worksheet_write_string) X(worksheet_write_number) X(worksheet_write_datetime) X(worksheet_set_column)      \
-    X(worksheet_freeze_panes) X(workbook_close) X(lxw_strerror)
+    X(worksheet_freeze_panes) X(workbook_close) X(lxw_workbook_free) X(lxw_strerror)
 
 QENTA_LIBRARY_API(XlsxwriterApi, xlsx, "xlsxwriter", 4, XLSXWRITER_FUNCTIONS)
 
@@ -59,6 +62,27 @@ std::optional<double> numberValue(const QString& text)
     return v;
 }
 
+// A text a spreadsheet program would take for a formula (or for the start of one, after a tab or a
+// carriage return). A run of dashes ("--", a choice of the result page) and a plain number
+// ("-3", "+1,5") are values, not formulas.
+bool formulaLike(QStringView text)
+{
+    static const QString starts = u"=+-@\t\r"_s;
+    if (text.isEmpty() || !starts.contains(text.front()))
+        return false;
+    static const QRegularExpression value(u"\\A(?:-+|[+-]\\d+(?:[.,]\\d+)?)\\z"_s);
+    return !value.match(text).hasMatch();
+}
+
+// Whether the text is apostrophes before a formula-like text.
+bool isGuarded(const QString& cell)
+{
+    qsizetype n = 0;
+    while (n < cell.size() && cell.at(n) == u'\'')
+        ++n;
+    return n > 0 && formulaLike(QStringView(cell).mid(n));
+}
+
 QByteArray utf8(const QString& text)
 {
     return text.toUtf8();
@@ -66,13 +90,40 @@ QByteArray utf8(const QString& text)
 
 [[noreturn]] void writeFailed(const QString& path, const QString& cause)
 {
-    throw Error(u"Die Datei \"%1\" konnte nicht geschrieben werden: %2"_s.arg(QFileInfo(path).fileName(), cause));
+    QString text = u"Die Datei \"%1\" konnte nicht geschrieben werden: %2"_s.arg(QFileInfo(path).fileName(), cause);
+    if (QFileInfo(path).isFile())
+        text += u" Die vorhandene Datei ist unverändert."_s;
+    throw Error(text);
 }
 
-void check(lxw_error error, const QString& path)
+// What a library error means to the user; the files' errors as the disk's cause.
+QString workbookCause(lxw_error error, const QString& part)
+{
+    switch (error) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+    case LXW_ERROR_ZIP_INTERNAL_ERROR:
+        return store::writeFailureCause(part, 0, QString());
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+        // The library stages the workbook's parts in the temporary folder.
+        return store::writeFailureCause(QDir::temp().filePath(u"qenta-xlsx"_s), 0, QString());
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        return u"Der Arbeitsspeicher reicht nicht aus."_s;
+    case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED:
+        return u"Ein Text ist länger als 32.767 Zeichen; so viel nimmt eine Zelle der Arbeitsmappe nicht auf."_s;
+    default:
+        return u"Die Arbeitsmappe kann nicht geschrieben werden (%1)."_s.arg(
+            QString::fromUtf8(xlsx().lxw_strerror(error)));
+    }
+}
+
+void checkWorkbook(lxw_error error, const QString& part, const QString& path)
 {
     if (error != LXW_NO_ERROR)
-        writeFailed(path, QString::fromUtf8(xlsx().lxw_strerror(error)));
+        writeFailed(path, workbookCause(error, part));
 }
 
 // libxlsxwriter writes numbers with the C library's printf, which follows the desktop's numeric
@@ -109,15 +160,26 @@ class CNumbers
     Q_DISABLE_COPY_MOVE(CNumbers)
 };
 
-void writeWorkbook(const QString& path, const ExportTable& table)
+// An Excel cell holds at most this many characters; the library refuses a longer text.
+constexpr qsizetype cellLimit = 32767;
+
+// Writes the workbook for path into part, a new file beside it.
+void writeWorkbook(const QString& part, const QString& path, const ExportTable& table)
 {
+    for (const QStringList& row : table.rows)
+        for (qsizetype c = 0; c < table.columns.size() && c < row.size(); ++c)
+            if (cellText(table.columns.at(c), row.at(c)).size() > cellLimit)
+                writeFailed(path, u"Die Meldung Nr. %1 hat unter \"%2\" einen Text von mehr als 32.767 Zeichen; so "
+                                  u"viel nimmt eine Zelle der Arbeitsmappe nicht auf."_s
+                                      .arg(row.value(0), table.columns.at(c).header));
     [[maybe_unused]] const CNumbers cNumbers;
     // libxlsxwriter opens the file itself and takes the name as UTF-8 (on Windows it converts it to
     // a wide name).
-    const QByteArray name = path.toUtf8();
+    const QByteArray name = part.toUtf8();
     lxw_workbook* book = xlsx().workbook_new(name.constData());
     if (!book)
-        writeFailed(path, u"Die Arbeitsmappe kann nicht angelegt werden."_s);
+        writeFailed(path, u"Der Arbeitsspeicher reicht nicht aus."_s);
+    const auto check = [&](lxw_error error) { checkWorkbook(error, part, path); };
     bool closed = false;
     try {
         lxw_format* bold = xlsx().workbook_add_format(book);
@@ -129,8 +191,7 @@ void writeWorkbook(const QString& path, const ExportTable& table)
         const QList<ExportColumn>& columns = table.columns;
         QList<qsizetype> widths(columns.size(), 0);
         for (qsizetype c = 0; c < columns.size(); ++c) {
-            check(xlsx().worksheet_write_string(sheet, 0, lxw_col_t(c), utf8(columns.at(c).header).constData(), bold),
-                  path);
+            check(xlsx().worksheet_write_string(sheet, 0, lxw_col_t(c), utf8(columns.at(c).header).constData(), bold));
             widths[c] = columns.at(c).header.size();
         }
         for (qsizetype r = 0; r < table.rows.size(); ++r) {
@@ -146,17 +207,18 @@ void writeWorkbook(const QString& path, const ExportTable& table)
                     continue;
                 if (column.kind == CellKind::Number) {
                     if (const auto n = numberValue(value)) {
-                        check(xlsx().worksheet_write_number(sheet, excelRow, excelColumn, *n, nullptr), path);
+                        check(xlsx().worksheet_write_number(sheet, excelRow, excelColumn, *n, nullptr));
                         continue;
                     }
                 } else if (column.kind == CellKind::Date && checks::isValidDate(value)) {
                     const QDate d = QDate::fromString(value, u"dd.MM.yyyy"_s);
                     lxw_datetime dt{d.year(), uint8_t(d.month()), uint8_t(d.day()), 0, 0, 0.0};
-                    check(xlsx().worksheet_write_datetime(sheet, excelRow, excelColumn, &dt, date), path);
+                    check(xlsx().worksheet_write_datetime(sheet, excelRow, excelColumn, &dt, date));
                     continue;
                 }
-                check(xlsx().worksheet_write_string(sheet, excelRow, excelColumn, utf8(shown).constData(), nullptr),
-                      path);
+                // Apostrophes before a formula-like text are ones the import drops; one more keeps them.
+                const QString text = isGuarded(shown) ? u'\'' + shown : shown;
+                check(xlsx().worksheet_write_string(sheet, excelRow, excelColumn, utf8(text).constData(), nullptr));
             }
         }
         for (qsizetype c = 0; c < columns.size(); ++c)
@@ -168,19 +230,26 @@ void writeWorkbook(const QString& path, const ExportTable& table)
         qsizetype factWidth = 0;
         for (qsizetype r = 0; r < table.examFacts.size(); ++r) {
             const auto& [caption, value] = table.examFacts.at(r);
-            check(xlsx().worksheet_write_string(facts, lxw_row_t(r), 0, utf8(caption).constData(), bold), path);
-            if (!value.isEmpty())
-                check(xlsx().worksheet_write_string(facts, lxw_row_t(r), 1, utf8(value).constData(), nullptr), path);
+            check(xlsx().worksheet_write_string(facts, lxw_row_t(r), 0, utf8(caption).constData(), bold));
+            // A count ("12") as a number.
+            const bool count = !value.isEmpty() && value.size() < 6
+                               && std::all_of(value.cbegin(), value.cend(),
+                                              [](QChar ch) { return ch >= u'0' && ch <= u'9'; });
+            if (count)
+                check(xlsx().worksheet_write_number(facts, lxw_row_t(r), 1, value.toInt(), nullptr));
+            else if (!value.isEmpty())
+                check(xlsx().worksheet_write_string(facts, lxw_row_t(r), 1, utf8(value).constData(), nullptr));
             factWidth = std::max(factWidth, value.size());
         }
         xlsx().worksheet_set_column(facts, 0, 0, 20, nullptr);
         xlsx().worksheet_set_column(facts, 1, 1, double(std::clamp<qsizetype>(factWidth + 2, 10, 80)), nullptr);
 
         closed = true;
-        check(xlsx().workbook_close(book), path);
+        check(xlsx().workbook_close(book));
     } catch (...) {
+        // Not closed: closing would write the file.
         if (!closed)
-            xlsx().workbook_close(book);
+            xlsx().lxw_workbook_free(book);
         throw;
     }
 }
@@ -290,12 +359,32 @@ ExportTable exportTable(const QSqlDatabase& db, qint64 examId)
         table.rows << row;
     }
     table.examFacts.last().second = QString::number(table.rows.size());
+    // The day as the result page records it.
+    const QList<std::pair<QString, QString>> day{
+        {u"gemeldet"_s, u"gemeldet"_s},          {u"erschienen"_s, u"erschienen"_s},
+        {u"durchgeprueft"_s, u"durchgeprüft"_s}, {u"bestanden"_s, u"bestanden"_s},
+        {u"witterung"_s, u"Witterung"_s},        {u"revier"_s, u"Revierverhältnisse"_s},
+        {u"wasser"_s, u"Wasserverhältnisse"_s},  {u"wildbesatz"_s, u"Wildbesatz Hase"_s},
+        {u"vorkommnisse"_s, u"besondere Vorkommnisse"_s}};
+    for (const auto& [column, caption] : day)
+        table.examFacts << qMakePair(caption, examValue(column));
     return table;
+}
+
+QString formulaSafe(const QString& text)
+{
+    return formulaLike(text) || isGuarded(text) ? u'\'' + text : text;
+}
+
+QString plainText(const QString& cell)
+{
+    return isGuarded(cell) ? cell.mid(1) : cell;
 }
 
 QByteArray csvText(const ExportTable& table)
 {
-    const auto field = [](const QString& text) {
+    const auto field = [](const QString& value) {
+        const QString text = formulaSafe(value);
         const bool quote = text.contains(u';') || text.contains(u'"') || text.contains(u'\n')
                            || text.contains(u'\r') || text.startsWith(u' ') || text.endsWith(u' ');
         if (!quote)
@@ -321,15 +410,21 @@ QByteArray csvText(const ExportTable& table)
 void writeExport(const QString& path, const ExportTable& table)
 {
     if (QFileInfo(path).suffix().compare(u"xlsx"_s, Qt::CaseInsensitive) == 0) {
-        writeWorkbook(path, table);
+        // The library writes the file as it goes: a failure would leave a broken workbook in place
+        // of the old one. It is written beside it and takes its place only when complete.
+        store::removeStrayCopies(path);
+        const QString part = store::copyBeside(path);
+        const auto removePart = qScopeGuard([&] { QFile::remove(part); });
+        writeWorkbook(part, path, table);
+        store::syncFile(part);
+        QString why;
+        if (!store::renameOver(part, path, &why))
+            writeFailed(path, why);
         return;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        writeFailed(path, file.errorString());
-    file.write(csvText(table));
-    if (!file.commit())
-        writeFailed(path, file.errorString());
+    QString why;
+    if (!store::replaceFile(path, csvText(table), &why))
+        writeFailed(path, why);
 }
 
 } // namespace qenta::exchange

@@ -27,7 +27,9 @@ struct ExportTable
 {
     QList<ExportColumn> columns;
     QList<QStringList> rows;                   // values as stored ("Y"/"N" for yes/no columns)
-    QList<QPair<QString, QString>> examFacts;  // caption, value: title, type, place, date, judges
+    // caption, value: title, type, place, date, judges, number of entries, the day's figures, weather
+    // and ground
+    QList<QPair<QString, QString>> examFacts;
     QString examTitle;
 };
 
@@ -38,8 +40,16 @@ ExportTable exportTable(const QSqlDatabase& db, qint64 examId);
 // The text a cell shows: "ja"/"nein" for yes/no columns, the value otherwise.
 QString cellText(const ExportColumn& column, const QString& value);
 
+// The text with an apostrophe before it when a spreadsheet program would take it for a formula
+// (it begins with "=", "+", "-", "@", a tab or a carriage return; "--" and "-3" are left as they
+// are), and when it already begins with apostrophes before such a text.
+QString formulaSafe(const QString& text);
+// The text formulaSafe() was given: one apostrophe before a formula-like text dropped.
+QString plainText(const QString& cell);
+
 // CSV in UTF-8 with BOM, ";" between fields, CRLF line ends; fields with ";", quotes, line breaks
-// or blanks at either end quoted. The header row first.
+// or blanks at either end quoted; formula-like fields made safe with formulaSafe(). The header row
+// first.
 QByteArray csvText(const ExportTable& table);
 
 // Writes the file: ".xlsx" gives a workbook (sheet "Meldungen" with typed cells, bold frozen

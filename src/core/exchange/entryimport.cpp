@@ -1,14 +1,19 @@
 #include "entryimport.h"
 
 #include "app/error.h"
+#include "entryexport.h"
 #include "checks/inputchecks.h"
 #include "exam/copytables.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -113,6 +118,61 @@ bool isYes(const QString& text)
     return yes.contains(text.trimmed().toLower());
 }
 
+bool isNo(const QString& text)
+{
+    static const QStringList no{u"nein"_s, u"n"_s, u"0"_s, u"no"_s, u"falsch"_s, u"false"_s, u"offen"_s,
+                                u"nicht bezahlt"_s, u"unbezahlt"_s, u"-"_s, u"--"_s, u"✗"_s, u"✘"_s};
+    return no.contains(text.trimmed().toLower());
+}
+
+// A value that is not an answer to a yes/no question but data: an amount, a number, a date.
+bool isData(const QString& text)
+{
+    return !isYes(text) && !isNo(text) && std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
+}
+
+const QList<std::pair<QString, QString>>& yesNoFields()
+{
+    static const QList<std::pair<QString, QString>> fields{{u"zahlung"_s, u"Meldegeld bezahlt"_s},
+                                                           {u"wieeigentuemer"_s, u"Hundeführer wie Eigentümer"_s}};
+    return fields;
+}
+
+// Words that belong to the family name when they stand before it ("Klaus von der Heide").
+bool isNameParticle(const QString& word)
+{
+    static const QStringList particles{u"von"_s, u"vom"_s, u"van"_s, u"zu"_s,  u"zum"_s, u"zur"_s, u"de"_s,
+                                       u"der"_s, u"den"_s, u"di"_s,  u"da"_s,  u"du"_s,  u"del"_s, u"la"_s,
+                                       u"le"_s,  u"ten"_s, u"ter"_s, u"auf"_s, u"dem"_s};
+    return particles.contains(word);
+}
+
+struct Address
+{
+    QString street;
+    QString postcode;
+    QString town;
+};
+
+// "Am Wehr 3, 36199 Rotenburg" or the same over two lines.
+std::optional<Address> splitAddress(const QString& text)
+{
+    static const QRegularExpression form(
+        u"\\A(.*?\\S)(?:\\s*[,;]\\s*|\\s+)(?:D\\s*-\\s*)?(\\d{5})\\s+(\\p{L}.*)\\z"_s,
+        QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    return Address{m.captured(1).trimmed(), m.captured(2), m.captured(3).simplified()};
+}
+
+// A header that names only the family name.
+bool namesFamilyName(const QString& header)
+{
+    const QString h = normalizedHeader(header);
+    return h.contains(u"nachname"_s) || h.contains(u"familienname"_s) || h.contains(u"zuname"_s);
+}
+
 QString sexLetter(const QString& text)
 {
     const QString t = normalizedHeader(text);
@@ -129,6 +189,20 @@ QString sexLetter(const QString& text)
 }
 
 } // namespace
+
+std::pair<QString, QString> splitName(const QString& text)
+{
+    const qsizetype comma = text.indexOf(u',');
+    if (comma >= 0)
+        return {text.mid(comma + 1).simplified(), text.left(comma).simplified()};
+    const QStringList words = text.simplified().split(u' ', Qt::SkipEmptyParts);
+    if (words.size() < 2)
+        return {QString(), words.value(0)};
+    qsizetype family = words.size() - 1;
+    while (family > 1 && isNameParticle(words.at(family - 1)))
+        --family;
+    return {words.mid(0, family).join(u' '), words.mid(family).join(u' ')};
+}
 
 const QList<EntryField>& entryFields()
 {
@@ -172,8 +246,28 @@ QString fieldForHeader(const QString& header)
     return byVariant.value(normalizedHeader(header));
 }
 
-QList<int> matchColumns(const QStringList& headers)
+namespace {
+
+qsizetype fieldIndex(const QString& column)
 {
+    const QList<EntryField>& fields = entryFields();
+    for (qsizetype f = 0; f < fields.size(); ++f)
+        if (fields.at(f).column == column)
+            return f;
+    return -1;
+}
+
+// The column mapped to a field of the owner ("b") or the handler ("f"), or -1.
+int mappedColumn(const QList<int>& mapping, const QString& person, const char* field)
+{
+    return mapping.value(fieldIndex(person + QLatin1String(field)), -1);
+}
+
+} // namespace
+
+QList<int> matchColumns(const Sheet& sheet)
+{
+    const QStringList headers = sheet.value(0);
     const QList<EntryField>& fields = entryFields();
     QList<int> mapping(fields.size(), -1);
     for (int h = 0; h < headers.size(); ++h) {
@@ -184,6 +278,33 @@ QList<int> matchColumns(const QStringList& headers)
             if (fields.at(f).column == column && mapping.at(f) < 0)
                 mapping[f] = h;
     }
+    const auto anyValue = [&](int h, const auto& test) {
+        for (qsizetype r = 1; r < sheet.size(); ++r)
+            if (h < sheet.at(r).size() && test(sheet.at(r).at(h).trimmed()))
+                return true;
+        return false;
+    };
+    // "Meldegeld" may hold whether it was paid or how much: amounts are no answer to yes or no.
+    for (const auto& [column, caption] : yesNoFields()) {
+        const qsizetype f = fieldIndex(column);
+        if (mapping.at(f) >= 0 && anyValue(mapping.at(f), isData))
+            mapping[f] = -1;
+    }
+    for (const QString& person : {u"b"_s, u"f"_s}) {
+        const qsizetype name = fieldIndex(person + u"name"_s);
+        const qsizetype first = fieldIndex(person + u"vorname"_s);
+        const int h = mapping.at(name);
+        if (h >= 0 && mapping.at(first) < 0 && !namesFamilyName(headers.at(h))
+            && anyValue(h, [](const QString& v) { return !splitName(v).first.isEmpty(); }))
+            mapping[first] = h;
+        const qsizetype street = fieldIndex(person + u"strasse"_s);
+        const qsizetype postcode = fieldIndex(person + u"plz"_s);
+        const qsizetype town = fieldIndex(person + u"ort"_s);
+        const int a = mapping.at(street);
+        if (a >= 0 && mapping.at(postcode) < 0 && mapping.at(town) < 0
+            && anyValue(a, [](const QString& v) { return splitAddress(v).has_value(); }))
+            mapping[postcode] = mapping[town] = a;
+    }
     return mapping;
 }
 
@@ -192,6 +313,19 @@ ImportPlan planImport(const Sheet& sheet, const QList<int>& mapping, const QSet<
 {
     const QList<EntryField>& fields = entryFields();
     ImportPlan plan;
+    const QStringList headers = sheet.value(0);
+    for (const auto& [person, split] : {std::pair{u"b"_s, u"Eigentümer"_s}, std::pair{u"f"_s, u"Hundeführer"_s}}) {
+        const auto columnOf = [&](const char* field) { return mappedColumn(mapping, person, field); };
+        const auto header = [&](int h) {
+            return headers.value(h).isEmpty() ? u"Spalte %1"_s.arg(h + 1) : headers.at(h);
+        };
+        const int name = columnOf("name");
+        if (name >= 0 && columnOf("vorname") == name)
+            plan.splits << u"„%1“ wird in Vorname und Name des %2s geteilt."_s.arg(header(name), split);
+        const int street = columnOf("strasse");
+        if (street >= 0 && (columnOf("plz") == street || columnOf("ort") == street))
+            plan.splits << u"„%1“ wird in Straße, PLZ und Ort des %2s geteilt."_s.arg(header(street), split);
+    }
     QSet<QString> seen = existingZbNrs;
     for (qsizetype r = 1; r < sheet.size(); ++r) {
         const QStringList& cells = sheet.at(r);
@@ -200,9 +334,30 @@ ImportPlan planImport(const Sheet& sheet, const QList<int>& mapping, const QSet<
         for (qsizetype f = 0; f < fields.size() && f < mapping.size(); ++f) {
             const int c = mapping.at(f);
             if (c >= 0 && c < cells.size())
-                row.values.insert(fields.at(f).column, cells.at(c).trimmed());
+                row.values.insert(fields.at(f).column, plainText(cells.at(c)).trimmed());
         }
         QMap<QString, QString>& v = row.values;
+        for (const QString& person : {u"b"_s, u"f"_s}) {
+            const auto columnOf = [&](const char* field) { return mappedColumn(mapping, person, field); };
+            const int name = columnOf("name");
+            if (name >= 0 && columnOf("vorname") == name) {
+                const auto [first, family] = splitName(v.value(person + u"name"_s));
+                v[person + u"vorname"_s] = first;
+                v[person + u"name"_s] = family;
+            }
+            const int street = columnOf("strasse");
+            const bool postcodeToo = street >= 0 && columnOf("plz") == street;
+            const bool townToo = street >= 0 && columnOf("ort") == street;
+            if (postcodeToo || townToo) {
+                const std::optional<Address> address = splitAddress(v.value(person + u"strasse"_s));
+                if (address)
+                    v[person + u"strasse"_s] = address->street;
+                if (postcodeToo)
+                    v[person + u"plz"_s] = address ? address->postcode : QString();
+                if (townToo)
+                    v[person + u"ort"_s] = address ? address->town : QString();
+            }
+        }
         if (v.value(u"name"_s).isEmpty()) {
             row.skipped = true;
             row.problems << u"kein Name des Hundes: wird übersprungen"_s;
@@ -233,6 +388,12 @@ ImportPlan planImport(const Sheet& sheet, const QList<int>& mapping, const QSet<
         }
         if (v.contains(u"rh"_s))
             v[u"rh"_s] = sexLetter(v.value(u"rh"_s));
+        for (const auto& [column, caption] : yesNoFields()) {
+            const QString answer = v.value(column);
+            if (!answer.isEmpty() && !isYes(answer) && !isNo(answer))
+                row.problems << u"%1 „%2“ ist weder ja noch nein (wird als nein übernommen)"_s.arg(caption,
+                                                                                                  answer);
+        }
         v[u"zahlung"_s] = isYes(v.value(u"zahlung"_s)) ? u"Y"_s : u"N"_s;
         bool handlerGiven = false;
         for (const QString& s : personSuffixes)

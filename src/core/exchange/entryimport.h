@@ -30,9 +30,17 @@ QString normalizedHeader(const QString& header);
 // The field a header names (its column of MELDUNGEN), or an empty text when it names none.
 QString fieldForHeader(const QString& header);
 
-// For each field of entryFields(): the index of the header that names it, or -1. A header names
-// at most one field, and a field takes the first header that names it.
-QList<int> matchColumns(const QStringList& headers);
+// A whole name split into first name and family name: "Öztürk, Mehmet" and "Mehmet Öztürk" give
+// {"Mehmet", "Öztürk"}, "Klaus von der Heide" {"Klaus", "von der Heide"}, a single word only the
+// family name.
+std::pair<QString, QString> splitName(const QString& text);
+
+// For each field of entryFields(): the index of the column whose header (the sheet's first row)
+// names it, or -1. A header names at most one field, and a field takes the first header that
+// names it. Besides, a yes/no field is not given a column that holds amounts, numbers or dates; a
+// column of whole names ("Eigentümer": "Mehmet Öztürk") gives the first name too when no column
+// names it, and one of whole addresses ("Am Wehr 3, 36199 Rotenburg") the postcode and town.
+QList<int> matchColumns(const Sheet& sheet);
 
 // One row of the file as it will be entered.
 struct ImportRow
@@ -46,12 +54,16 @@ struct ImportRow
 struct ImportPlan
 {
     QList<ImportRow> rows;
+    QStringList splits; // German: which columns are split into several fields
     int taken = 0;
     int skipped = 0;
 };
 
 // The rows of the sheet below its header row as they will be entered, with mapping from
-// matchColumns() (or as the user changed it). A row without a dog's name is skipped; so is a
+// matchColumns() (or as the user changed it). Where the name and the first name of a person share
+// a column, its value is split with splitName(); where the street shares one with the postcode or
+// the town, an address is split into them. A cell that the CSV export made safe from formulas
+// ("'=…") is read as it was. A row without a dog's name is skipped; so is a
 // ZB-Nr. already in existingZbNrs or earlier in the file, unless takeDuplicates. E-mail addresses
 // and the Wurftag are checked with the program's checks; a date that is not one is kept as typed.
 ImportPlan planImport(const Sheet& sheet, const QList<int>& mapping, const QSet<QString>& existingZbNrs,

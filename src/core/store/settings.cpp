@@ -3,12 +3,12 @@
 #include "app/appcontext.h"
 #include "app/error.h"
 #include "passwordcipher.h"
+#include "sqlitefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <QSaveFile>
 
 #include <functional>
 
@@ -46,15 +46,13 @@ bool loadIni(CSimpleIniA& ini, const QString& path)
 }
 
 // The whole file replaces the old one on the disk at once (a new file flushed, then moved over
-// the old one), so a crash never leaves half a settings file.
-bool saveIni(const CSimpleIniA& ini, const QString& path)
+// the old one), so a crash or a full disk never leaves half a settings file.
+bool saveIni(const CSimpleIniA& ini, const QString& path, QString* why)
 {
     std::string data;
     if (ini.Save(data, false) < 0)
         return false;
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data.data(), qint64(data.size())) == qint64(data.size())
-           && file.commit();
+    return replaceFile(path, QByteArray(data.data(), qsizetype(data.size())), why);
 }
 
 } // namespace
@@ -113,8 +111,11 @@ void updateIniFile(const QString& path, const std::function<void(CSimpleIniA&)>&
                                    "sie wurde nicht überschrieben.")
                         .arg(QDir::toNativeSeparators(path)));
     change(ini);
-    if (!saveIni(ini, path))
-        throw Error(QStringLiteral("Die Einstellungsdatei \"%1\" kann nicht geschrieben werden.").arg(QDir::toNativeSeparators(path)));
+    QString why;
+    if (!saveIni(ini, path, &why))
+        throw Error(QStringLiteral("Die Einstellungsdatei \"%1\" kann nicht geschrieben werden. %2")
+                        .arg(QDir::toNativeSeparators(path), why)
+                        .trimmed());
 }
 
 } // namespace

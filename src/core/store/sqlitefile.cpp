@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QUuid>
@@ -152,6 +154,49 @@ bool renameOver(const QString& from, const QString& to, QString* why)
     syncFolder(QFileInfo(to).absolutePath());
     return true;
 #endif
+}
+
+bool replaceFile(const QString& path, const QByteArray& data, QString* why)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *why = writeFailureCause(path, data.size(), file.errorString());
+        return false;
+    }
+    // commit() does not notice when the last flush of its buffer fails (Qt 6.4): on a full disk a
+    // small file was moved over the old one empty. So the flush is checked here.
+    if (file.write(data) != data.size() || !file.flush()) {
+        *why = writeFailureCause(path, data.size(), file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        *why = writeFailureCause(path, data.size(), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+QString writeFailureCause(const QString& target, qint64 bytes, const QString& systemText)
+{
+    const QFileInfo info(target);
+    const QString folder = info.absolutePath();
+    const QStorageInfo drive(folder);
+    if (drive.isValid() && drive.isReady()) {
+        if (drive.isReadOnly())
+            return QStringLiteral("Der Datenträger ist schreibgeschützt.");
+        // Some room beyond the file itself: the file system needs blocks of its own for it.
+        if (drive.bytesAvailable() < bytes + 64 * 1024)
+            return QStringLiteral("Auf dem Datenträger ist nicht genug Platz frei.");
+    }
+    QFile probe(copyBeside(target));
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return QStringLiteral("In den Ordner \"%1\" darf nicht geschrieben werden (keine Schreibrechte?).")
+            .arg(QDir::toNativeSeparators(folder));
+    probe.remove();
+    if (info.isDir())
+        return QStringLiteral("Dort liegt ein Ordner dieses Namens.");
+    return systemText.isEmpty() ? QStringLiteral("Der Datenträger meldet einen Fehler.") : systemText;
 }
 
 bool copyFileDurably(const QString& from, const QString& to, QString* why)

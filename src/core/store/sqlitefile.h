@@ -62,6 +62,15 @@ bool copyFileDurably(const QString& from, const QString& to, QString* why);
 // Renames from over to (replacing a file there) and makes the entry durable.
 bool renameOver(const QString& from, const QString& to, QString* why);
 
+// Replaces the file's content with data at once: written beside it, flushed and moved over it, so
+// the old file stays as it was on any failure. Returns false with the German cause in why.
+bool replaceFile(const QString& path, const QByteArray& data, QString* why);
+
+// Why writing about `bytes` bytes to target failed, in German: a write-protected drive, a full
+// drive or a folder without write permission named as such (the system's text often names none:
+// "Unknown error"), else systemText.
+QString writeFailureCause(const QString& target, qint64 bytes, const QString& systemText);
+
 // A new file name beside target that no other file has, hidden: ".<name>.neu-<random>". A
 // database is made complete there and then renamed over target.
 QString copyBeside(const QString& target);

@@ -93,7 +93,7 @@ ImportDialog::ImportDialog(const exchange::Sheet& sheet, const QString& fileName
     m_ui->FileLabel->setText(u"Datei: %1    Prüfung: %2"_s.arg(QFileInfo(fileName).fileName(), examTitle));
 
     const QStringList headers = m_sheet.value(0);
-    const QList<int> matched = exchange::matchColumns(headers);
+    const QList<int> matched = exchange::matchColumns(m_sheet);
     const QList<exchange::EntryField>& fields = exchange::entryFields();
     QStringList choices{u"— nicht übernehmen —"_s};
     for (qsizetype i = 0; i < headers.size(); ++i)
@@ -140,6 +140,8 @@ void ImportDialog::updatePreview()
     m_plan = exchange::planImport(m_sheet, mapping(), m_existing, m_ui->DuplicatesBox->isChecked());
     m_model->setPlan(&m_plan);
     m_ui->SummaryLabel->setText(exchange::summaryText(m_plan));
+    m_ui->SplitLabel->setText(m_plan.splits.join(u' '));
+    m_ui->SplitLabel->setVisible(!m_plan.splits.isEmpty());
     m_ui->ImportButton->setEnabled(m_plan.taken > 0);
 }
 

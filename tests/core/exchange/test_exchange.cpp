@@ -3,6 +3,7 @@
 #include "exchange/entryimport.h"
 #include "exchange/sheetreader.h"
 #include "store/database.h"
+#include "smalldrive.h"
 #include "testfiles.h"
 
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace qenta::exchange;
@@ -262,7 +264,7 @@ private slots:
     {
         addEntry(m_exam, 1, u"Schon da"_s, u"DD 22/21"_s);
         const Sheet sheet = readTableFile(dataDir + u"entries_excel_de.csv"_s);
-        const QList<int> mapping = matchColumns(sheet.first());
+        const QList<int> mapping = matchColumns(sheet);
         const ImportPlan plan = planImport(sheet, mapping, enteredZbNrs(m_db, m_exam), false);
         QCOMPARE(summaryText(plan), u"1 Meldung wird übernommen, 3 übersprungen"_s);
         QCOMPARE(plan.rows.size(), 4);
@@ -290,6 +292,82 @@ private slots:
         QCOMPARE(anyway.rows.at(1).problems.first(), u"ZB-Nr. DD 22/21 ist schon gemeldet: wird trotzdem übernommen"_s);
     }
 
+    void splitNames_data()
+    {
+        QTest::addColumn<QString>("whole");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("family");
+        QTest::newRow("first name first") << u"Mehmet Öztürk"_s << u"Mehmet"_s << u"Öztürk"_s;
+        QTest::newRow("family name first") << u"Öztürk, Mehmet"_s << u"Mehmet"_s << u"Öztürk"_s;
+        QTest::newRow("two first names") << u"Anna Maria  Schmidt"_s << u"Anna Maria"_s << u"Schmidt"_s;
+        QTest::newRow("particles") << u"Klaus von der Heide"_s << u"Klaus"_s << u"von der Heide"_s;
+        QTest::newRow("particles after a comma") << u"von der Heide, Klaus"_s << u"Klaus"_s << u"von der Heide"_s;
+        QTest::newRow("family name only") << u"Weiß"_s << QString() << u"Weiß"_s;
+        QTest::newRow("empty") << QString() << QString() << QString();
+    }
+    void splitNames()
+    {
+        QFETCH(QString, whole);
+        QFETCH(QString, first);
+        QFETCH(QString, family);
+        QCOMPARE(splitName(whole), std::pair(first, family));
+    }
+
+    // A table as a secretary keeps it (saved by LibreOffice Calc): whole names and addresses in one
+    // column each, and the amounts under "Meldegeld".
+    void peopleAndAmounts()
+    {
+        const Sheet sheet = readTableFile(dataDir + u"entries_people_libreoffice.xlsx"_s);
+        const QList<int> mapping = matchColumns(sheet);
+        const auto mapped = [&](const QString& column) {
+            for (qsizetype f = 0; f < entryFields().size(); ++f)
+                if (entryFields().at(f).column == column)
+                    return mapping.value(f, -1);
+            return -2;
+        };
+        QCOMPARE(mapped(u"zahlung"_s), -1);
+        QCOMPARE(mapped(u"betragdatum"_s), -1);
+        QCOMPARE(mapped(u"bname"_s), 2);
+        QCOMPARE(mapped(u"bvorname"_s), 2);
+        for (const QString& c : {u"bstrasse"_s, u"bplz"_s, u"bort"_s})
+            QCOMPARE(mapped(c), 3);
+        QCOMPARE(mapped(u"fname"_s), 4);
+        QCOMPARE(mapped(u"fvorname"_s), 4);
+        QCOMPARE(mapped(u"fstrasse"_s), -1);
+
+        const ImportPlan plan = planImport(sheet, mapping, {}, false);
+        QCOMPARE(plan.splits, (QStringList{u"„Eigentümer“ wird in Vorname und Name des Eigentümers geteilt."_s,
+                                           u"„Anschrift“ wird in Straße, PLZ und Ort des Eigentümers geteilt."_s,
+                                           u"„Hundeführer“ wird in Vorname und Name des Hundeführers geteilt."_s}));
+        const QStringList columns{u"bvorname"_s, u"bname"_s, u"bstrasse"_s, u"bplz"_s, u"bort"_s,
+                                  u"fvorname"_s, u"fname"_s, u"zahlung"_s, u"wieeigentuemer"_s};
+        QList<QStringList> rows;
+        for (const ImportRow& row : plan.rows) {
+            QVERIFY2(row.problems.isEmpty(), qPrintable(row.problems.join(u"; "_s)));
+            QStringList values;
+            for (const QString& c : columns)
+                values << row.values.value(c);
+            rows << values;
+        }
+        QCOMPARE(rows, (QList<QStringList>{
+                           {u"Mehmet"_s, u"Öztürk"_s, u"Am Wehr 3"_s, u"36199"_s, u"Rotenburg"_s, u"Mehmet"_s,
+                            u"Öztürk"_s, u"N"_s, u"N"_s},
+                           {u"Klaus"_s, u"von der Heide"_s, u"Hauptstraße 12"_s, u"36199"_s,
+                            u"Rotenburg an der Fulda"_s, QString(), QString(), u"N"_s, u"Y"_s},
+                           {QString(), u"Weiß"_s, u"Postfach 12 34"_s, QString(), QString(), QString(), QString(),
+                            u"N"_s, u"Y"_s}}));
+
+        // Chosen by hand, the amounts still write no answer of their own, and the preview says so.
+        QList<int> byHand = mapping;
+        for (qsizetype f = 0; f < entryFields().size(); ++f)
+            if (entryFields().at(f).column == u"zahlung")
+                byHand[f] = 5;
+        const ImportPlan chosen = planImport(sheet, byHand, {}, false);
+        QCOMPARE(chosen.rows.at(0).values.value(u"zahlung"_s), u"N"_s);
+        QCOMPARE(chosen.rows.at(0).problems,
+                 QStringList{u"Meldegeld bezahlt „60“ ist weder ja noch nein (wird als nein übernommen)"_s});
+    }
+
     void importContinuesRunningOrder()
     {
         addEntry(m_exam, 7, u"Erster"_s, u"DD 1/19"_s);
@@ -297,7 +375,7 @@ private slots:
         addEntry(other, 30, u"Fremd"_s, u"DD 2/19"_s);
         QSqlQuery(u"insert into HUNDE (name, zbnr) values ('Gero alt', 'DD 7/20')"_s, m_db);
         const Sheet sheet = readTableFile(dataDir + u"entries_excel.xlsx"_s);
-        const ImportPlan plan = planImport(sheet, matchColumns(sheet.first()), enteredZbNrs(m_db, m_exam), false);
+        const ImportPlan plan = planImport(sheet, matchColumns(sheet), enteredZbNrs(m_db, m_exam), false);
         QCOMPARE(importEntries(m_db, m_exam, plan, true), 2);
         QCOMPARE(stored(u"reihenfolge, name, zbnr, wtag, bname, bvorname, bemail, fname, wieeigentuemer, zahlung"_s, m_exam),
                  (QList<QStringList>{
@@ -314,7 +392,7 @@ private slots:
     void importWithoutDogs()
     {
         const Sheet sheet = readTableFile(dataDir + u"entries_calc.ods"_s);
-        const ImportPlan plan = planImport(sheet, matchColumns(sheet.first()), {}, false);
+        const ImportPlan plan = planImport(sheet, matchColumns(sheet), {}, false);
         QCOMPARE(importEntries(m_db, m_exam, plan, false), 2);
         QCOMPARE(count(u"select count(*) from HUNDE"_s), 0);
         QCOMPARE(stored(u"reihenfolge, name, wtag, bname, wieeigentuemer, betragdatum"_s, m_exam),
@@ -328,7 +406,7 @@ private slots:
                   u"begin select raise(abort, 'Platte voll'); end"_s,
                   m_db);
         const Sheet sheet = readTableFile(dataDir + u"entries_excel_de.csv"_s);
-        const ImportPlan plan = planImport(sheet, matchColumns(sheet.first()), {}, true);
+        const ImportPlan plan = planImport(sheet, matchColumns(sheet), {}, true);
         const QString error = errorOf([&] { importEntries(m_db, m_exam, plan, true); });
         QVERIFY2(error.startsWith(u"Die Meldungen wurden nicht übernommen; es wurde nichts gespeichert. Zeile 3: "_s),
                  qPrintable(error));
@@ -376,25 +454,136 @@ private slots:
         q.addBindValue(m_exam);
         QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
         addEntry(m_exam, 1, u"Bruno"_s, u"DD 2/20"_s);
+        // Cells a spreadsheet program would run as formulas, taken from an imported table.
+        QSqlQuery formulas(m_db);
+        formulas.prepare(u"insert into MELDUNGEN (pruefung, reihenfolge, name, zbnr, verein, chip, mutter, vater, "
+                         u"btelefon, bemail, fname, laut) values (?, 3, ?, ?, ?, ?, ?, ?, ?, ?, ?, '--')"_s);
+        formulas.addBindValue(m_exam);
+        for (const QString& v : {u"=HYPERLINK(\"http://example.com/x\";\"Cita\")"_s, u"+cmd|' /C calc'!A0"_s,
+                                 u"-2+3"_s, u"@SUM(A1:A2)"_s, u"'=alt"_s, u"'Hallo"_s, u"-3"_s, u"+49 221 12"_s,
+                                 u"=1+1"_s})
+            formulas.addBindValue(v);
+        QVERIFY2(formulas.exec(), qPrintable(formulas.lastError().text()));
         const QString path = m_dir.filePath(file);
         writeExport(path, exportTable(m_db, m_exam));
 
         const qint64 copy = addExam(u"JP"_s);
         const Sheet sheet = readTableFile(path);
-        const ImportPlan plan = planImport(sheet, matchColumns(sheet.first()), {}, false);
-        QCOMPARE(importEntries(m_db, copy, plan, false), 2);
+        const ImportPlan plan = planImport(sheet, matchColumns(sheet), {}, false);
+        QCOMPARE(importEntries(m_db, copy, plan, false), 3);
         QStringList columns;
         for (const EntryField& f : entryFields())
             columns << f.column;
         QCOMPARE(stored(columns.join(u','), copy), stored(columns.join(u','), m_exam));
-        if (file.endsWith(u".csv"_s))
-            QVERIFY(testsupport::fileBytes(path).startsWith("\xEF\xBB\xBFNr.;Name des Hundes;"));
+        if (file.endsWith(u".csv"_s)) {
+            const QByteArray csv = testsupport::fileBytes(path);
+            QVERIFY(csv.startsWith("\xEF\xBB\xBFNr.;Name des Hundes;"));
+            QVERIFY(csv.contains("\r\n3;\"'=HYPERLINK(\"\"http://example.com/x\"\";\"\"Cita\"\")\";'+cmd|' /C calc'!A0;"
+                                 "'-2+3;"));
+        }
     }
 
-    // The workbook: typed cells, the facts on the second sheet.
+    // What a spreadsheet program would take for a formula gets an apostrophe before it; values
+    // the program offers ("--") and plain numbers stay readable; every text comes back.
+    void formulaCells_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("formula") << u"=1+1"_s << u"'=1+1"_s;
+        QTest::newRow("plus") << u"+cmd|' /C calc'!A0"_s << u"'+cmd|' /C calc'!A0"_s;
+        QTest::newRow("minus") << u"-2+3"_s << u"'-2+3"_s;
+        QTest::newRow("at") << u"@SUM(A1)"_s << u"'@SUM(A1)"_s;
+        QTest::newRow("tab") << u"\t=1"_s << u"'\t=1"_s;
+        QTest::newRow("carriage return") << u"\r=1"_s << u"'\r=1"_s;
+        QTest::newRow("phone") << u"+49 221 12"_s << u"'+49 221 12"_s;
+        QTest::newRow("dashes") << u"--"_s << u"--"_s;
+        QTest::newRow("negative number") << u"-3"_s << u"-3"_s;
+        QTest::newRow("decimal") << u"+1,5"_s << u"+1,5"_s;
+        QTest::newRow("apostrophe text") << u"'Hallo"_s << u"'Hallo"_s;
+        QTest::newRow("apostrophe formula") << u"'=alt"_s << u"''=alt"_s;
+        QTest::newRow("apostrophe dashes") << u"'--"_s << u"'--"_s;
+        QTest::newRow("equals inside") << u"a=b"_s << u"a=b"_s;
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void formulaCells()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, written);
+        QCOMPARE(formulaSafe(value), written);
+        QCOMPARE(plainText(written), value);
+    }
+
+    // A failed export leaves the file it was to replace as it was, and nothing beside it.
+    void exportKeepsOldFile_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("trouble");
+        QTest::addColumn<QString>("cause");
+        for (const QString& suffix : {u"xlsx"_s, u"csv"_s}) {
+            QTest::newRow(qPrintable(suffix + u" full drive"_s))
+                << suffix << u"full"_s << u"Auf dem Datenträger ist nicht genug Platz frei."_s;
+            QTest::newRow(qPrintable(suffix + u" write-protected drive"_s))
+                << suffix << u"read-only"_s << u"Der Datenträger ist schreibgeschützt."_s;
+        }
+        QTest::newRow("xlsx text too long for a cell")
+            << u"xlsx"_s << u"long"_s
+            << u"Die Meldung Nr. 51 hat unter \"Eigentümer Straße\" einen Text von mehr als 32.767 Zeichen; so viel "
+               u"nimmt eine Zelle der Arbeitsmappe nicht auf."_s;
+    }
+    void exportKeepsOldFile()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(QString, trouble);
+        QFETCH(QString, cause);
+        const QString folder = m_dir.filePath(u"laufwerk"_s);
+        std::optional<testsupport::SmallDrive> drive;
+        if (trouble == u"long") {
+            QVERIFY(QDir().mkpath(folder));
+        } else {
+#ifdef Q_OS_WIN
+            QSKIP("a drive of its own is mounted on Linux only");
+#endif
+            drive.emplace(folder);
+            if (!drive->mounted())
+                QSKIP("no tmpfs can be mounted here (mounting needs root)");
+        }
+        for (int i = 1; i <= 50; ++i)
+            addEntry(m_exam, i, u"Hund %1"_s.arg(i), u"DD %1/20"_s.arg(i));
+        const QString path = folder + u"/Meldungen."_s + suffix;
+        writeExport(path, exportTable(m_db, m_exam));
+        const QByteArray old = testsupport::fileBytes(path);
+        QVERIFY(!old.isEmpty());
+
+        QSqlQuery(u"update MELDUNGEN set bort = 'Rotenburg an der Fulda'"_s, m_db);
+        QStringList left{QFileInfo(path).fileName()};
+        if (trouble == u"full") {
+            drive->fill();
+            left << u"filler"_s;
+        } else if (trouble == u"read-only") {
+            QVERIFY(drive->makeReadOnly());
+        } else {
+            addEntry(m_exam, 51, u"Lang"_s, u"DD 51/20"_s);
+            QSqlQuery(u"update MELDUNGEN set bstrasse = '"_s + QString(40000, u'x') + u"' where reihenfolge = 51"_s,
+                      m_db);
+        }
+        const QString error = errorOf([&] { writeExport(path, exportTable(m_db, m_exam)); });
+        QCOMPARE(error, u"Die Datei \"Meldungen."_s + suffix + u"\" konnte nicht geschrieben werden: "_s + cause
+                            + u" Die vorhandene Datei ist unverändert."_s);
+        QVERIFY(testsupport::fileBytes(path) == old);
+        QStringList found = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        found.sort();
+        left.sort();
+        QCOMPARE(found, left);
+    }
+
+    // The workbook: typed cells, the facts and the day's figures on the second sheet.
     void exportWorkbook()
     {
         addEntry(m_exam, 1, u"Bruno"_s, u"DD 2/20"_s);
+        QSqlQuery(u"update PRUEFUNGEN set gemeldet = '14', erschienen = '13', durchgeprueft = '12', bestanden = '11', "
+                  u"witterung = 'sonnig, 18 Grad', revier = 'Feld abgeerntet', wasser = 'Teich klar', "
+                  u"wildbesatz = 'gut'"_s,
+                  m_db);
         QSqlQuery(u"update MELDUNGEN set wtag = '03.04.2020', punkte = '185,5', zahlung = 'Y'"_s, m_db);
         // A folder and a name with umlauts, as on a Windows user's desktop.
         QVERIFY(QDir(m_dir.path()).mkpath(u"Jürgen"_s));
@@ -417,6 +606,18 @@ private slots:
         const QByteArray shared = part(u"xl/sharedStrings.xml"_s);
         for (const QString& s : strings)
             QVERIFY2(shared.contains(s.toUtf8()), qPrintable(s));
+        const Sheet day = readXlsx(zipOf({{u"xl/workbook.xml"_s, part(u"xl/workbook.xml"_s)},
+                                          {u"xl/worksheets/sheet1.xml"_s, facts},
+                                          {u"xl/sharedStrings.xml"_s, shared}}));
+        QStringList figures;
+        for (qsizetype r = 0; r < day.size(); ++r)
+            if (cell(day, int(r), 0) != u"Prüfung" && day.at(r).size() > 1)
+                figures << cell(day, int(r), 0) + u": "_s + cell(day, int(r), 1);
+        for (const QString& f : {u"gemeldet: 14"_s, u"erschienen: 13"_s, u"durchgeprüft: 12"_s, u"bestanden: 11"_s,
+                                 u"Witterung: sonnig, 18 Grad"_s, u"Revierverhältnisse: Feld abgeerntet"_s,
+                                 u"Wasserverhältnisse: Teich klar"_s, u"Wildbesatz Hase: gut"_s})
+            QVERIFY2(figures.contains(f), qPrintable(figures.join(u" | "_s)));
+        QVERIFY(facts.contains("<v>14</v>")); // a count as a number
     }
 
     // On a German desktop the C library writes "185,5" for 185.5; the workbook must still hold

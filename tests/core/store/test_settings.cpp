@@ -1,6 +1,8 @@
 #include "app/appcontext.h"
+#include "app/error.h"
 #include "store/passwordcipher.h"
 #include "store/settings.h"
+#include "smalldrive.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -149,6 +151,35 @@ private Q_SLOTS:
         store::saveSettings();
         QVERIFY(QString::fromUtf8(fileBytes(m_ini)).contains("Server=neu.example.org"));
         QVERIFY(QString::fromUtf8(fileBytes(before)).contains("Server=alt.example.org"));
+    }
+
+    // A full disk leaves the settings file as it was and says why.
+    void fullDriveKeepsTheFile()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("a drive of its own is mounted on Linux only");
+#endif
+        const QString folder = m_dir->filePath("laufwerk");
+        const testsupport::SmallDrive drive(folder);
+        if (!drive.mounted())
+            QSKIP("no tmpfs can be mounted here (mounting needs root)");
+        const QString ini = folder + "/QENTA.ini";
+        store::Settings values;
+        values.server = "alt.example.org";
+        store::writeSettingsFile(ini, values, "geheim");
+        const QByteArray before = fileBytes(ini);
+        drive.fill();
+        values.server = "neu.example.org";
+        QString error;
+        try {
+            store::writeSettingsFile(ini, values, "geheim");
+        } catch (const Error& e) {
+            error = e.text();
+        }
+        QCOMPARE(error, QString("Die Einstellungsdatei \"%1\" kann nicht geschrieben werden. Auf dem Datenträger ist "
+                                "nicht genug Platz frei.")
+                            .arg(ini));
+        QCOMPARE(fileBytes(ini), before);
     }
 
     // A program folder outside the local code page (C:\Users\Jürgen\Prüfungen on Windows).

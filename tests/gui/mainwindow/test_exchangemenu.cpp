@@ -124,6 +124,62 @@ private slots:
         QCOMPARE(w->ZQuery3()->recordCount(), 5);
     }
 
+    // Whole names and addresses are shown split in the preview and stored split; the amounts
+    // under "Meldegeld" are left out.
+    void importSplitsPeople()
+    {
+        Env env;
+        const QString db = env.workPath(u"verein.db"_s);
+        qenta::store::createDatabaseIfMissing(db);
+        const qlonglong exam = fixture::addExam(db, u"Herbst"_s, u"05.10.2026"_s);
+        env.writeSettings(db);
+        auto w = fixture::start();
+        answerFiles(dataDir + u"entries_people_libreoffice.xlsx"_s);
+        trigger(w.get(), "MenuItemImportEntries");
+        qenta::ui::ImportDialog* dialog = w->exchange()->importDialog();
+        QVERIFY2(dialog, qPrintable(Prompts::loggedTexts().join(u" | "_s)));
+        const auto combo = [&](const QString& column) {
+            return dialog->findChild<QComboBox*>(u"Mapping_"_s + column);
+        };
+        QCOMPARE(combo(u"zahlung"_s)->currentText(), u"— nicht übernehmen —"_s);
+        QCOMPARE(combo(u"bvorname"_s)->currentText(), u"Eigentümer"_s);
+        QCOMPARE(combo(u"bort"_s)->currentText(), u"Anschrift"_s);
+        auto* split = dialog->findChild<QLabel*>(u"SplitLabel"_s);
+        QVERIFY(split->isVisible());
+        QVERIFY2(split->text().contains(u"„Anschrift“ wird in Straße, PLZ und Ort des Eigentümers geteilt."_s),
+                 qPrintable(split->text()));
+
+        auto* preview = dialog->findChild<QTableView*>(u"PreviewTable"_s);
+        const QAbstractItemModel* model = preview->model();
+        const auto shown = [&](int row, const QString& caption) {
+            for (int c = 0; c < model->columnCount(); ++c)
+                if (model->headerData(c, Qt::Horizontal).toString() == caption)
+                    return model->index(row, c).data().toString();
+            return u"(keine Spalte %1)"_s.arg(caption);
+        };
+        QCOMPARE(shown(0, u"Eigentümer: Vorname"_s), u"Mehmet"_s);
+        QCOMPARE(shown(0, u"Eigentümer: Name"_s), u"Öztürk"_s);
+        QCOMPARE(shown(0, u"Hundeführer: Vorname"_s), u"Mehmet"_s);
+        QCOMPARE(shown(1, u"Eigentümer: Straße"_s), u"Hauptstraße 12"_s);
+        QCOMPARE(shown(1, u"Eigentümer: PLZ"_s), u"36199"_s);
+        QCOMPARE(shown(1, u"Eigentümer: Ort"_s), u"Rotenburg an der Fulda"_s);
+
+        // Without the first name's column the whole name stays in the name.
+        combo(u"bvorname"_s)->setCurrentIndex(0);
+        QCOMPARE(shown(0, u"Eigentümer: Name"_s), u"Mehmet Öztürk"_s);
+        QVERIFY(!split->text().contains(u"„Eigentümer“"_s));
+        combo(u"bvorname"_s)->setCurrentText(u"Eigentümer"_s);
+
+        dialog->findChild<QPushButton*>(u"ImportButton"_s)->click();
+        QTRY_VERIFY(!w->exchange()->importDialog());
+        QCOMPARE(fixture::count(db,
+                                u"select count(*) from MELDUNGEN where pruefung = ? and bvorname = 'Mehmet' and "
+                                u"bname = 'Öztürk' and bstrasse = 'Am Wehr 3' and bplz = '36199' and "
+                                u"bort = 'Rotenburg' and zahlung = 'N'"_s,
+                                {exam}),
+                 1);
+    }
+
     void cancelStoresNothing()
     {
         Env env;

@@ -9,7 +9,13 @@ Run from this folder: python3 make_fixtures.py
 
 entries_libreoffice.xlsx and entries_libreoffice.ods are not written here: LibreOffice Calc 7.4
 (Debian's libreoffice-calc-nogui) saved them from a three-row CSV with German locale, typed dates
-and numbers:  soffice --headless --infilter="CSV:59,34,76,1,,1031" --convert-to xlsx|ods <file>"""
+and numbers:  soffice --headless --infilter="CSV:59,34,76,1,,1031" --convert-to xlsx|ods <file>
+entries_people_libreoffice.xlsx the same way from this UTF-8 CSV (whole names and addresses in one
+column each, amounts under "Meldegeld"):
+  Name des Hundes;ZB-Nr.;Eigentümer;Anschrift;Hundeführer;Meldegeld
+  Asta vom Wehr;DD 41/23;Mehmet Öztürk;Am Wehr 3, 36199 Rotenburg;Öztürk, Mehmet;60
+  Bodo;DD 42/23;Klaus von der Heide;"Hauptstraße 12<LF>36199 Rotenburg an der Fulda";;80
+  Cora;DD 43/23;Weiß;Postfach 12 34;;60"""
 import zipfile
 
 ZIP_DATE = (2024, 1, 1, 0, 0, 0)
