@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRectF>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -56,6 +58,40 @@ inline QStringList pdfFilePages(const QString& path)
 {
     const QByteArray pdf = fileBytes(path);
     return pdf.isEmpty() ? QStringList() : pdfPages(pdf);
+}
+
+// A word of a PDF page as a viewer finds it, with its box in points from the page's top left.
+struct PdfWord
+{
+    QString text;
+    QRectF box;
+};
+
+// The words of each page (pdftotext -bbox); empty when the PDF cannot be read.
+inline QList<QList<PdfWord>> pdfPageWords(const QByteArray& pdf)
+{
+    const QString xhtml = QString::fromUtf8(pdfToolOutput(QStringLiteral("pdftotext"),
+                                                          {QStringLiteral("-bbox"), QStringLiteral("-enc"),
+                                                           QStringLiteral("UTF-8")},
+                                                          pdf, {QStringLiteral("-")}));
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    QList<QList<PdfWord>> pages;
+    const QStringList parts = xhtml.split(QStringLiteral("<page "));
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        QList<PdfWord> words;
+        for (auto it = word.globalMatch(parts[i]); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            QString text = m.captured(5);
+            text.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+                .replace(QStringLiteral("&quot;"), QStringLiteral("\"")).replace(QStringLiteral("&apos;"), QStringLiteral("'"))
+                .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+            words << PdfWord{text, QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                          QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))};
+        }
+        pages << words;
+    }
+    return pages;
 }
 
 // Page (1-based) of the PDF drawn at dpi; a null image when it cannot be drawn.

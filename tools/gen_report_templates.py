@@ -119,14 +119,14 @@ def invitation(kind):
 </table>
 </td></tr></table>
 <p style="margin-top: 32px;"><b>Einladung: {{{{pruefung}}}}{{{{^pruefung}}}}{{{{pruefungart}}}}{{{{/pruefung}}}}</b></p>
-<p style="margin-top: 16px;">Sehr geehrte Damen und Herren,</p>
-<p>hiermit laden wir Sie herzlich zu der folgenden Veranstaltung ein.</p>
+{{{{^eigene_anrede}}}}<p style="margin-top: 16px;">Sehr geehrte Damen und Herren,</p>
+<p>hiermit laden wir Sie herzlich zu der folgenden Veranstaltung ein.</p>{{{{/eigene_anrede}}}}
 <table width="100%" cellspacing="0" cellpadding="3">
 {facts}</table>
 {{{{#mitteilung_anfang}}}}<p style="margin-top: 13px;">{{{{mitteilung_anfang}}}}</p>{{{{/mitteilung_anfang}}}}
 {KEEP_OPEN}
 {{{{#mitteilung_schluss}}}}<p style="margin-top: 13px;">{{{{mitteilung_schluss}}}}</p>{{{{/mitteilung_schluss}}}}
-<p style="margin-top: 16px;">Mit freundlichen Grüßen</p>
+{{{{^eigener_gruss}}}}<p style="margin-top: 16px;">Mit freundlichen Grüßen</p>{{{{/eigener_gruss}}}}
 <p style="margin-top: 40px; margin-bottom: 0;">{{{{pruefungsleiter}}}}</p>
 <p>Prüfungsleitung, {{{{LG_Name}}}}</p>
 {KEEP_CLOSE}
@@ -180,6 +180,8 @@ def title_block(title):
 # A block kept on one page: the layer never splits a table row that fits on a page.
 KEEP_OPEN = '<table width="100%" cellspacing="0" cellpadding="0"><tr><td>'
 KEEP_CLOSE = "</td></tr></table>"
+# The same below a table: the first paragraph of a cell loses its top margin, the cell keeps its padding.
+KEEP_OPEN_SPACED = '<table width="100%" cellspacing="0" cellpadding="0"><tr><td style="padding-top: 24px;">'
 
 OWNER = "{{eigentuemer}}{{^eigentuemer}}–{{/eigentuemer}}"
 FEE = "{{meldegeld}}"
@@ -269,8 +271,8 @@ def edv(kind):
 <thead><tr>{judge_heads}</tr></thead>
 {{{{#Richter}}}}<tr>{judge_cells}</tr>
 {{{{/Richter}}}}{{{{^Richter}}}}<tr><td>–</td><td></td><td></td></tr>{{{{/Richter}}}}</table>
-{KEEP_OPEN}
-<p style="margin-top: 24px;">Ort, Datum: {{{{port}}}}{{{{#port}}}}{{{{#datum}}}}, {{{{/datum}}}}{{{{/port}}}}{{{{datum}}}}</p>
+{KEEP_OPEN_SPACED}
+<p>Ort, Datum: {{{{port}}}}{{{{#port}}}}{{{{#datum}}}}, {{{{/datum}}}}{{{{/port}}}}{{{{datum}}}}</p>
 <table width="100%" cellspacing="12" cellpadding="0">
 <tr>{signature.format(name="{{pruefungsleiter}}", role="Prüfungsleitung")}<td width="50%"></td></tr>
 {{{{#Richter}}}}<tr>{signature.format(name="{{name_voll}}", role="{{rolle}}")}<td width="50%"></td></tr>

@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace qenta::documents {
@@ -153,6 +155,9 @@ ReportSource examRecordSource(const ReportRow& exam)
     const auto [body, last] = lastParagraph(text(exam, u"mitteilung"_s));
     row.insert(u"mitteilung_anfang"_s, body);
     row.insert(u"mitteilung_schluss"_s, last);
+    const LetterFrame frame = letterFrame(text(exam, u"mitteilung"_s));
+    row.insert(u"eigene_anrede"_s, frame.greeting);
+    row.insert(u"eigener_gruss"_s, frame.closing);
 
     // The judges of the exam (slots 2 to 5; slot 1 is the exam management) with the captions the
     // main window gives their slots for this type.
@@ -274,6 +279,61 @@ QString ibanBlocks(const QString& iban)
         out += compact.mid(i, 4);
     }
     return out;
+}
+
+namespace {
+
+// A line of a letter in the form its greeting or closing is looked up in: lower case, umlauts and
+// "ß" written out, blanks squeezed (a keyboard without "ß" types "Grüsse").
+QString letterLine(const QString& line)
+{
+    QString out = line.simplified().toLower();
+    out.replace(u"ß"_s, u"ss"_s).replace(u"ä"_s, u"ae"_s).replace(u"ö"_s, u"oe"_s).replace(u"ü"_s, u"ue"_s);
+    return out;
+}
+
+bool isClosingLine(const QString& line)
+{
+    static const QRegularExpression closing(
+        u"^(mit (freundliche[nm]|herzliche[nm]|beste[nm]|kollegiale[nm]|sportliche[nm]|w[ae]idmaennische[nm]"
+        u"|lieben|vielen) (gruessen|gruss)|(freundliche|viele|beste|herzliche|liebe|schoene|sonnige) gruesse"
+        u"|gruss|gruesse|w[ae]idmanns ?heil|horrido|mfg)(?![a-z])"_s);
+    // A closing stands on a short line of its own ("Viele Grüße aus Musterdorf"), not in a sentence.
+    const QString l = letterLine(line);
+    return closing.match(l).hasMatch() && l.count(u' ') < 6;
+}
+
+} // namespace
+
+LetterFrame letterFrame(const QString& text)
+{
+    QStringList lines;
+    for (const QString& line : text.split(u'\n'))
+        if (!line.trimmed().isEmpty())
+            lines << line;
+    LetterFrame frame;
+    if (lines.isEmpty())
+        return frame;
+    static const QRegularExpression greeting(
+        u"^(sehr geehrte[rs]?|liebe[rs]?|hallo|guten (tag|morgen|abend)|gruess? gott|moin|servus"
+        u"|werte[rs]?|verehrte[rs]?)(?![a-z])"_s);
+    frame.greeting = greeting.match(letterLine(lines.first())).hasMatch() && !isClosingLine(lines.first());
+    // The closing may be followed by a name, a function and a club.
+    const qsizetype first = std::max<qsizetype>(frame.greeting ? 1 : 0, lines.size() - 4);
+    for (qsizetype i = first; i < lines.size(); ++i)
+        frame.closing = frame.closing || isClosingLine(lines.at(i));
+    return frame;
+}
+
+QString letterFrameNote(const LetterFrame& frame)
+{
+    if (frame.greeting && frame.closing)
+        return u"Der Text hat eine eigene Anrede und Grußformel; die Vorlage ergänzt nur die Unterschrift"_s;
+    if (frame.greeting)
+        return u"Der Text beginnt mit einer eigenen Anrede; die Vorlage ergänzt Grußformel und Unterschrift"_s;
+    if (frame.closing)
+        return u"Der Text endet mit einer eigenen Grußformel; die Vorlage ergänzt Anrede und Unterschrift"_s;
+    return u"Anrede, Grußformel und Unterschrift ergänzt die Vorlage"_s;
 }
 
 QImage examPicture(const QString& objectName, const ReportRow& exam)

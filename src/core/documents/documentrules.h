@@ -41,6 +41,19 @@ QString timeText(const QString& time);
 // IBAN in blocks of four: "DE12 3456 7890 1234 5678 90".
 QString ibanBlocks(const QString& iban);
 
+// What a letter text typed into the invitation brings of its own: a greeting on its first line
+// ("Sehr geehrte …", "Liebe …", "Hallo …", "Guten Tag …") and a closing on one of its last four
+// lines ("Mit freundlichen Grüßen", "Viele Grüße", "Waidmannsheil", …, followed by a name or a
+// function at most). The invitation then leaves out its own.
+struct LetterFrame
+{
+    bool greeting = false;
+    bool closing = false;
+};
+LetterFrame letterFrame(const QString& text);
+// The line under the invitation's text field: what the template adds around the text.
+QString letterFrameNote(const LetterFrame& frame);
+
 // The pictures the exam record offers to templates, by the object name (exactly): "karte" the
 // map picture stored with the exam, "girocode" the payment code of the entry fee (only when the
 // registration office's IBAN passes the IBAN check). A null image for every other name and when

@@ -3,6 +3,8 @@
 #include "checks/inputchecks.h"
 #include "smtpsender.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -180,6 +182,35 @@ QList<AttachmentState> attachmentStates(const QStringList& paths)
 QString attachmentLine(const AttachmentState& attachment)
 {
     return attachment.found ? attachment.name : attachment.name + QStringLiteral(" – fehlt");
+}
+
+QString missingAttachmentText(const AttachmentState& attachment)
+{
+    const QFileInfo file(attachment.path);
+    return QStringLiteral("Die Datei „%1“ fehlt im Ordner „%2“. Sie muss mit dieser Mail versendet werden; "
+                          "ohne sie wird die Mail nicht gesendet.")
+        .arg(attachment.name, QDir::toNativeSeparators(file.absolutePath()));
+}
+
+bool isProgramDocument(const QString& programFolder, const QString& path)
+{
+    return QFileInfo(path).absolutePath() == QFileInfo(programFolder + QStringLiteral("System/x")).absolutePath();
+}
+
+QString copyIntoPlace(const QString& source, const QString& target)
+{
+    const QFileInfo place(target);
+    const QString folder = QDir::toNativeSeparators(place.absolutePath());
+    if (place.exists())
+        return QStringLiteral("Im Ordner „%1“ gibt es „%2“ schon; sie wird nicht ersetzt.").arg(folder, place.fileName());
+    if (!QDir().mkpath(place.absolutePath()))
+        return QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.").arg(folder);
+    QFile from(source);
+    // QFile::copy never replaces an existing file.
+    if (!from.copy(target))
+        return QStringLiteral("Die Datei „%1“ kann nicht nach „%2“ kopiert werden: %3")
+            .arg(QDir::toNativeSeparators(source), folder, from.errorString());
+    return {};
 }
 
 } // namespace qenta::mail

@@ -107,4 +107,13 @@ QList<AttachmentState> attachmentStates(const QStringList& paths);
 // The line of one attachment in the list: its name, with " – fehlt" when it is missing.
 QString attachmentLine(const AttachmentState& attachment);
 
+// Said before a mail is sent when one of its files is missing: the file, and the folder it belongs in.
+QString missingAttachmentText(const AttachmentState& attachment);
+// Whether a missing attachment is one of the program's documents in "System/" (the club adds those
+// itself), which the user may fetch into its place from anywhere.
+bool isProgramDocument(const QString& programFolder, const QString& path);
+// Copies source to target, a missing attachment in its place, creating its folder. An existing
+// target is never replaced. Returns the German reason when it fails, else an empty text.
+QString copyIntoPlace(const QString& source, const QString& target);
+
 } // namespace qenta::mail

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace qenta::ui {
 
@@ -64,6 +65,15 @@ PromptAnswer showDialog(QWidget* parent, const PromptRequest& r)
         answer.cancelled = button != QMessageBox::Yes && button != QMessageBox::No;
         break;
     }
+    case PromptRequest::Kind::Offer: {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("QENTA-Prüfungen"), r.text, QMessageBox::Cancel, parent);
+        box.setInformativeText(r.informative);
+        QPushButton* action = box.addButton(r.action, QMessageBox::AcceptRole);
+        box.setDefaultButton(action);
+        box.exec();
+        answer.accepted = box.clickedButton() == action;
+        break;
+    }
     case PromptRequest::Kind::ConfirmDelete:
         answer.accepted = showBox(parent, QMessageBox::Question, r, QMessageBox::Ok | QMessageBox::Cancel,
                                   QMessageBox::Cancel)
@@ -103,35 +113,42 @@ PromptAnswer Prompts::ask(QWidget* parent, const PromptRequest& request)
 
 void Prompts::information(QWidget* parent, const QString& text, const QString& details)
 {
-    ask(parent, {PromptRequest::Kind::Information, text, {}, {}, {}, {}, details, {}});
+    ask(parent, {PromptRequest::Kind::Information, text, {}, {}, {}, {}, details, {}, {}});
 }
 
 void Prompts::error(QWidget* parent, const QString& text, const QString& details)
 {
-    ask(parent, {PromptRequest::Kind::Error, text, {}, {}, {}, {}, details, {}});
+    ask(parent, {PromptRequest::Kind::Error, text, {}, {}, {}, {}, details, {}, {}});
 }
 
 bool Prompts::confirm(QWidget* parent, const QString& text, const QString& informative)
 {
-    return ask(parent, {PromptRequest::Kind::Confirm, text, {}, {}, {}, informative, {}, {}}).accepted;
+    return ask(parent, {PromptRequest::Kind::Confirm, text, {}, {}, {}, informative, {}, {}, {}}).accepted;
+}
+
+bool Prompts::offer(QWidget* parent, const QString& text, const QString& informative, const QString& action)
+{
+    PromptRequest request{PromptRequest::Kind::Offer, text, {}, {}, {}, informative, {}, {}, {}};
+    request.action = action;
+    return ask(parent, request).accepted;
 }
 
 Prompts::Choice Prompts::confirmOrCancel(QWidget* parent, const QString& text)
 {
-    const PromptAnswer a = ask(parent, {PromptRequest::Kind::ConfirmOrCancel, text, {}, {}, {}, {}, {}, {}});
+    const PromptAnswer a = ask(parent, {PromptRequest::Kind::ConfirmOrCancel, text, {}, {}, {}, {}, {}, {}, {}});
     return a.cancelled ? Choice::Cancel : a.accepted ? Choice::Yes : Choice::No;
 }
 
 bool Prompts::confirmDelete(QWidget* parent, const QString& informative)
 {
-    return ask(parent, {PromptRequest::Kind::ConfirmDelete, QStringLiteral("Delete record?"), {}, {}, {}, informative, {}, {}})
+    return ask(parent, {PromptRequest::Kind::ConfirmDelete, QStringLiteral("Delete record?"), {}, {}, {}, informative, {}, {}, {}})
         .accepted;
 }
 
 QString Prompts::openFileName(QWidget* parent, const QString& folder, const QString& filter,
                               const QString& proposedName, const QString& caption)
 {
-    const PromptAnswer a = ask(parent, {PromptRequest::Kind::OpenFile, caption, folder, filter, proposedName, {}, {}, {}});
+    const PromptAnswer a = ask(parent, {PromptRequest::Kind::OpenFile, caption, folder, filter, proposedName, {}, {}, {}, {}});
     return a.accepted ? a.path : QString();
 }
 
@@ -139,7 +156,7 @@ QString Prompts::saveFileName(QWidget* parent, const QString& caption, const QSt
                               const QString& proposedName, const QString& defaultSuffix)
 {
     const PromptAnswer a =
-        ask(parent, {PromptRequest::Kind::SaveFile, caption, folder, filter, proposedName, {}, {}, defaultSuffix});
+        ask(parent, {PromptRequest::Kind::SaveFile, caption, folder, filter, proposedName, {}, {}, defaultSuffix, {}});
     if (!a.accepted || a.path.isEmpty())
         return {};
     if (defaultSuffix.isEmpty() || !QFileInfo(a.path).suffix().isEmpty())

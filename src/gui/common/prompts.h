@@ -20,6 +20,7 @@ struct PromptRequest
         OpenFile,      // open-file dialog; answer: QString path or empty
         SaveFile,      // save-file dialog; answer: QString path or empty
         ConfirmOrCancel, // "Ja" / "Nein" / "Abbrechen"; answer: accepted for "Ja", cancelled for "Abbrechen"
+        Offer,         // a warning with one action (its button reads action) and "Abbrechen"; answer: bool
     };
     Kind kind = Kind::Information;
     QString text;     // message text, or the dialog caption
@@ -30,6 +31,7 @@ struct PromptRequest
                          // how many a mail goes to)
     QString details;     // the box's details, shown on request (the cause of a failure)
     QString defaultSuffix; // SaveFile: ending given to a name typed without one ("db")
+    QString action;        // Offer: the text of the action's button
 };
 
 struct PromptAnswer
@@ -49,6 +51,9 @@ public:
     // "Ja" / "Nein" / "Abbrechen"; Escape and the close box of the box are "Abbrechen".
     enum class Choice { Yes, No, Cancel };
     static Choice confirmOrCancel(QWidget* parent, const QString& text);
+    // A warning that offers one way out (action, e.g. "Datei auswählen …") besides "Abbrechen";
+    // true when the user took it.
+    static bool offer(QWidget* parent, const QString& text, const QString& informative, const QString& action);
     // "Delete record?" with OK / Cancel; informative says what goes with the record.
     static bool confirmDelete(QWidget* parent, const QString& informative = {});
     // filter in the "Name|*.ext" form; returns the chosen path or an empty text.

@@ -80,7 +80,11 @@ void ConfirmMailController::wirePage()
     grid->setColumnCount(int(entryColumns.size()));
     grid->setHorizontalHeaderLabels(entryColumns);
     grid->verticalHeader()->setVisible(false);
-    grid->horizontalHeader()->setStretchLastSection(true);
+    // Every column as wide as its longest text, so that no dog's name is cut; the addresses take
+    // what is left and the list scrolls sideways where the room is too small.
+    grid->horizontalHeader()->setStretchLastSection(false);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    grid->horizontalHeader()->setSectionResizeMode(int(entryColumns.indexOf(u"Mailadressen"_s)), QHeaderView::Stretch);
     if (m_ui->ConfirmKind->currentIndex() < 0)
         m_ui->ConfirmKind->setCurrentIndex(0);
 
@@ -132,7 +136,7 @@ QList<mail::ConfirmEntry> ConfirmMailController::entries() const
         return list;
     QSqlQuery q(mainDb());
     q.prepare(u"select id, name, zbnr, reihenfolge, bvorname, bname, fvorname, fname, wieeigentuemer, femail, "
-              "bemail, zahlung, betragdatum, preis from MELDUNGEN where pruefung = ? order by id"_s);
+              "bemail, zahlung, betragdatum, preis from MELDUNGEN where pruefung = ? order by reihenfolge, id"_s);
     q.addBindValue(examId());
     if (!q.exec())
         throw Error(u"Die Meldungen können nicht gelesen werden: "_s + q.lastError().text());

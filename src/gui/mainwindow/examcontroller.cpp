@@ -3,6 +3,7 @@
 #include "app/error.h"
 #include "common/guarded.h"
 #include "data/dataset.h"
+#include "documents/documentrules.h"
 #include "entriescontroller.h"
 #include "exam/examrules.h"
 #include "pagebuilder.h"
@@ -67,6 +68,15 @@ ExamController::ExamController(Ui::TForm1* ui, PageBuilder* pages, Dataset* exam
     connect(m_ui->Button26, &QPushButton::clicked, this, run(&ExamController::Button26Click));
     connect(qApp, &QApplication::focusChanged, this, &ExamController::onFocusChanged);
     m_pages->whenBuilt(m_ui->TabSheet16, [this] { clearMailChoices(); });
+    // The line under the invitation text says what the template adds around it, as it is typed.
+    m_pages->whenBuilt(m_ui->TabSheet14, [this] {
+        const auto note = [this] {
+            m_ui->LabelEinladungText->setText(
+                documents::letterFrameNote(documents::letterFrame(m_ui->DBMemo1->toPlainText())));
+        };
+        connect(m_ui->DBMemo1, &QPlainTextEdit::textChanged, this, note);
+        note();
+    });
 }
 
 void ExamController::ZQuery1AfterPost()

@@ -224,6 +224,8 @@ void MailPagesController::Button17Click()
     if (!hasExam())
         return;
     postPendingEdits();
+    if (!attachmentsReady(participantMail(false).attachments))
+        return;
     QComboBox* choice = m_ui->DBLookupComboBox1;
     const bool chosen = !choice->currentText().isEmpty();
     const mail::RecipientSplit recipients =
@@ -257,7 +259,9 @@ void MailPagesController::Button18Click()
     if (!hasExam())
         return;
     postPendingEdits();
-    sendWithFeedback(m_window, mail::accountFromSettings(), participantMail(true), testSentText, failureText);
+    const mail::OutgoingMail mail = participantMail(true);
+    if (attachmentsReady(mail.attachments))
+        sendWithFeedback(m_window, mail::accountFromSettings(), mail, testSentText, failureText);
 }
 
 void MailPagesController::Button19Click()
@@ -270,6 +274,8 @@ void MailPagesController::Button19Click()
     // text), so the question counts the addresses the mail really goes to.
     if (chosen)
         postPendingEdits();
+    if (!attachmentsReady(judgeGroupMail(false).attachments))
+        return;
     const mail::RecipientSplit recipients = mail::splitRecipients(chosen ? judgeGroupAddresses() : QStringList());
     if (!Prompts::confirm(m_window, sendQuestion, chosen ? mail::recipientCountText(recipients.valid) : QString()))
         return;
@@ -300,7 +306,9 @@ void MailPagesController::Button20Click()
     if (!hasExam())
         return;
     postPendingEdits();
-    sendWithFeedback(m_window, mail::accountFromSettings(), judgeGroupMail(true), testSentText, failureText);
+    const mail::OutgoingMail mail = judgeGroupMail(true);
+    if (attachmentsReady(mail.attachments))
+        sendWithFeedback(m_window, mail::accountFromSettings(), mail, testSentText, failureText);
 }
 
 void MailPagesController::chooseAttachment(QLineEdit* field)
@@ -312,6 +320,43 @@ void MailPagesController::chooseAttachment(QLineEdit* field)
     m_dialogFolder = file.absolutePath();
     field->setText(QDir::toNativeSeparators(file.absoluteFilePath()));
     field->setFocus(Qt::OtherFocusReason);
+}
+
+bool MailPagesController::attachmentsReady(const QStringList& paths)
+{
+    bool ready = true;
+    for (const mail::AttachmentState& file : mail::attachmentStates(paths)) {
+        if (file.found)
+            continue;
+        const QString text = mail::missingAttachmentText(file);
+        if (!mail::isProgramDocument(app::programFolder(), file.path)) {
+            Prompts::error(m_window, text);
+            ready = false;
+            break;
+        }
+        if (!Prompts::offer(m_window, text,
+                            u"Mit „Datei auswählen …“ wird eine Datei unter dem Namen „%1“ in diesen Ordner kopiert."_s.arg(
+                                file.name),
+                            u"Datei auswählen …"_s)) {
+            ready = false;
+            break;
+        }
+        const QString source = Prompts::openFileName(m_window, m_dialogFolder, u"PDF|*.pdf"_s, QString(),
+                                                     u"%1 auswählen"_s.arg(file.name));
+        if (source.isEmpty() || !QFileInfo(source).isFile()) {
+            ready = false;
+            break;
+        }
+        m_dialogFolder = QFileInfo(source).absolutePath();
+        const QString failed = mail::copyIntoPlace(source, file.path);
+        if (!failed.isEmpty()) {
+            Prompts::error(m_window, failed);
+            ready = false;
+            break;
+        }
+    }
+    refreshAttachmentLists();
+    return ready;
 }
 
 void MailPagesController::Button24Click()

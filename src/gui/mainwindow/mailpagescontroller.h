@@ -66,6 +66,9 @@ private:
     mail::OutgoingMail participantMail(bool test) const;
     mail::OutgoingMail judgeGroupMail(bool test) const;
     void chooseAttachment(QLineEdit* field);
+    // Every file of the mail is there, or the user fetched the missing ones into their places.
+    // False: the mail cannot be built, and nothing is asked or sent.
+    bool attachmentsReady(const QStringList& paths);
 
     Ui::TForm1* m_ui;
     PageBuilder* m_pages;

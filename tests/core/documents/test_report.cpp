@@ -80,6 +80,10 @@ class TestReport : public QObject
     void templateTables();
     void derivedTexts_data();
     void derivedTexts();
+    void letterFrame_data();
+    void letterFrame();
+    void wholeLetterInTheInvitation_data();
+    void wholeLetterInTheInvitation();
     void valuesEscapedWithLineBreaks();
     void groupNameAndUnknownNames_data();
     void groupNameAndUnknownNames();
@@ -88,6 +92,8 @@ class TestReport : public QObject
     void notATemplate_data();
     void notATemplate();
     void entriesOverThreePagesRepeatHeader();
+    void bodyStaysInItsArea_data();
+    void bodyStaysInItsArea();
     void pageNumbersInFooter();
     void headingsWithTheirPages();
     void exportFailures();
@@ -101,6 +107,8 @@ class TestReport : public QObject
     void rowTallerThanAPageIsContinued();
     void headingStaysWithItsTable();
     void shippedTemplates_data();
+    void edvCloseStandsApart_data();
+    void edvCloseStandsApart();
     void shippedTemplates();
     void readmeExample();
     void paymentCodeOnInvitation_data();
@@ -197,6 +205,88 @@ void TestReport::derivedTexts()
     QFETCH(QString, in);
     QFETCH(QString, out);
     QCOMPARE(kind == u"date"_s ? longDate(in) : kind == u"time"_s ? timeText(in) : ibanBlocks(in), out);
+}
+
+// Greeting on the first line, closing on one of the last lines (a name and a function may follow).
+void TestReport::letterFrame_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("greeting");
+    QTest::addColumn<bool>("closing");
+    QTest::newRow("only the message") << u"Meldeschluss ist der 20.03.2025.\nTreffpunkt am Hof."_s << false << false;
+    QTest::newRow("empty") << QString() << false << false;
+    QTest::newRow("whole letter") << u"Sehr geehrte Damen und Herren,\n\nwir laden ein.\n\nMit freundlichen Grüßen\n"_s
+                                  << true << true;
+    QTest::newRow("Sehr geehrter, name and function after the closing")
+        << u"  Sehr geehrter Herr Meier,\nwir laden ein.\nMit freundlichem Gruß\nHans Schulz\nPrüfungsleiter\n\n"_s << true
+        << true;
+    QTest::newRow("Liebe, Waidmannsheil") << u"Liebe Hundefreunde,\r\nwir laden ein.\r\n\r\nWaidmannsheil!"_s << true
+                                          << true;
+    QTest::newRow("Lieber, Weidmanns Heil") << u"Lieber Jörg,\nbis bald.\nWeidmanns Heil"_s << true << true;
+    QTest::newRow("Hallo, Viele Grüße aus") << u"Hallo zusammen, wir treffen uns um 8 Uhr.\nViele Grüße aus Musterdorf"_s
+                                            << true << true;
+    QTest::newRow("Guten Tag, no closing") << u"Guten Tag,\nwir laden ein."_s << true << false;
+    QTest::newRow("without ß") << u"wir laden ein.\nMit freundlichen Grüssen"_s << false << true;
+    QTest::newRow("MfG") << u"wir laden ein.\nMfG"_s << false << true;
+    QTest::newRow("Liebe Grüße is a closing") << u"Liebe Grüße"_s << false << true;
+    QTest::newRow("words that only begin alike")
+        << u"Lieben Dank an die Helfer.\nHallenboden frisch.\nGrußlos geht es nicht."_s << false << false;
+    QTest::newRow("a closing word within a sentence")
+        << u"Bitte mitbringen: Leine.\nViele Grüße an die Helfer, die am Vortag beim Aufbau der Stände halfen."_s
+        << false << false;
+    QTest::newRow("closing far above the end")
+        << u"Viele Grüße\nerste Zeile\nzweite Zeile\ndritte Zeile\nvierte Zeile"_s << false << false;
+    QTest::newRow("greeting not on the first line") << u"Termin: 8 Uhr\nHallo zusammen"_s << false << false;
+}
+
+void TestReport::letterFrame()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, greeting);
+    QFETCH(bool, closing);
+    const LetterFrame frame = qenta::documents::letterFrame(text);
+    QCOMPARE(frame.greeting, greeting);
+    QCOMPARE(frame.closing, closing);
+}
+
+// A whole letter typed into the invitation: the template leaves out what the text brings itself,
+// keeps the signature, and the letter stays on its first page.
+void TestReport::wholeLetterInTheInvitation_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("greeting");
+    QTest::addColumn<QString>("closing");
+    QTest::newRow("whole letter") << u"Liebe Hundefreunde,\n\nzur Frühjahrsprüfung laden wir herzlich ein. Meldeschluss "
+                                     u"ist der 20.03.2025.\n\nMit freundlichen Grüßen"_s
+                                  << u"Liebe Hundefreunde,"_s << u"Mit freundlichen Grüßen"_s;
+    QTest::newRow("own closing only") << u"Meldeschluss ist der 20.03.2025.\n\nWaidmannsheil"_s
+                                      << u"Sehr geehrte Damen und Herren,"_s << u"Waidmannsheil"_s;
+    QTest::newRow("own greeting only") << u"Hallo zusammen,\nMeldeschluss ist der 20.03.2025."_s
+                                       << u"Hallo zusammen,"_s << u"Mit freundlichen Grüßen"_s;
+}
+
+void TestReport::wholeLetterInTheInvitation()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, greeting);
+    QFETCH(QString, closing);
+    ReportRow exam = sampledata::exam(u"JP"_s);
+    exam.insert(u"mitteilung"_s, text.toUtf8());
+    Report report;
+    report.loadFromFile(QStringLiteral(QENTA_REPORTS_DIR "/Einladung_JP.lrf"));
+    report.setSources({examRecordSource(exam), entriesSource(sampledata::entries(12))});
+    report.setPictureHook([&](const QString& name) { return examPicture(name, exam); });
+    QVERIFY2(report.prepare(), qPrintable(report.errorText()));
+    const QStringList pages = pdfPages(report.pdfData());
+    const QString all = pages.join(u'\n');
+    for (const QString& once : {greeting, closing})
+        QVERIFY2(all.count(once) == 1, qPrintable(once + u"\n---\n"_s + all));
+    QCOMPARE(all.count(u"Sehr geehrte"_s) + all.count(u"Liebe Hundefreunde"_s) + all.count(u"Hallo zusammen"_s), 1);
+    QCOMPARE(all.count(u"Mit freundlichen Grüßen"_s) + all.count(u"Waidmannsheil"_s), 1);
+    // The letter with its signature ends on page 1, before the enclosure.
+    QVERIFY2(!pages.isEmpty() && pages[0].contains(closing) && pages[0].contains(u"Prüfungsleitung, "_s),
+             qPrintable(pages.value(0)));
+    QVERIFY(pages[0].indexOf(closing) < pages[0].indexOf(u"Prüfungsleitung, "_s));
 }
 
 void TestReport::valuesEscapedWithLineBreaks()
@@ -366,6 +456,61 @@ void TestReport::entriesOverThreePagesRepeatHeader()
         at = next;
     }
     QVERIFY2(pages.last().contains(u"Gemeldete Hunde: 110"_s), qPrintable(pages.join(u"\n-----\n"_s).right(800)));
+}
+
+// Rows drawn as grey boxes under a repeated head: on every page the boxes stay between the header
+// and the footer with the gap the pages keep (4 mm), whose lines are found by their text.
+void TestReport::bodyStaysInItsArea_data()
+{
+    QTest::addColumn<int>("rows");
+    for (int rows : {60, 110, 111, 112})
+        QTest::newRow(qPrintable(QString::number(rows))) << rows;
+}
+
+void TestReport::bodyStaysInItsArea()
+{
+    QFETCH(int, rows);
+    QString lines;
+    for (int i = 1; i <= rows; ++i)
+        lines += u"<tr><td bgcolor=\"#808080\">Zeile%1</td></tr>"_s.arg(i);
+    Report report;
+    report.loadFromText(head + u"<!-- Kopf -->\n<p style=\"margin: 0;\">Kopfzeile</p>\n<!-- Fuß -->\n"
+                               u"<p style=\"margin: 0;\">Fußzeile {{Seite}}</p>\n<!-- Inhalt -->\n"
+                               u"<table width=\"100%\" cellspacing=\"0\" cellpadding=\"4\"><thead><tr>"
+                               u"<th bgcolor=\"#808080\">Kopf</th></tr></thead>"_s
+                            + lines + u"</table>"_s,
+                        u"t"_s);
+    QVERIFY2(report.prepare(), qPrintable(report.errorText()));
+    const QByteArray pdf = report.pdfData();
+    keepPdf(u"Bereich_%1"_s.arg(rows), pdf);
+    const QList<QList<testsupport::PdfWord>> words = testsupport::pdfPageWords(pdf);
+    const QList<QImage> images = testsupport::pdfPageImages(pdf, 72); // a pixel a point
+    QVERIFY(words.size() >= 2);
+    QCOMPARE(images.size(), words.size());
+    constexpr qreal gap = 4 * 72 / 25.4;
+    constexpr qreal tolerance = 1.5; // a text box's top against its line's
+    for (qsizetype p = 0; p < words.size(); ++p) {
+        qreal header = -1, footer = -1;
+        for (const testsupport::PdfWord& w : words[p]) {
+            if (w.text == u"Kopfzeile"_s)
+                header = w.box.bottom();
+            if (w.text == u"Fußzeile"_s)
+                footer = w.box.top();
+        }
+        QVERIFY(header > 0 && footer > header);
+        const QImage& page = images[p];
+        int top = -1, bottom = -1;
+        for (int y = int(header) + 1; y < int(footer) - 1; ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (qAbs(qGray(page.pixel(x, y)) - 128) < 24) {
+                    top = top < 0 ? y : top;
+                    bottom = y + 1;
+                    break;
+                }
+        QVERIFY2(top >= header + gap - tolerance && bottom <= footer - gap + tolerance,
+                 qPrintable(u"page %1: rows from %2 to %3 pt, header ends at %4, footer starts at %5"_s.arg(p + 1)
+                                .arg(top).arg(bottom).arg(header).arg(footer)));
+    }
 }
 
 void TestReport::pageNumbersInFooter()
@@ -786,6 +931,41 @@ void TestReport::shippedTemplates()
         QVERIFY2(text.contains(e), qPrintable(e + u"\n---\n"_s + text));
     // Nothing left unfilled.
     QVERIFY2(!text.contains(u"{{"_s), qPrintable(text));
+}
+
+// The EDV report's "Ort, Datum:" keeps its distance from the judges' table above it.
+void TestReport::edvCloseStandsApart_data()
+{
+    QTest::addColumn<QString>("type");
+    for (const char* t : {"JP", "BP", "ZP", "GP", "WT", "ZS", "SJG"})
+        QTest::newRow(t) << QString::fromLatin1(t);
+}
+
+void TestReport::edvCloseStandsApart()
+{
+    QFETCH(QString, type);
+    const ReportRow exam = sampledata::exam(type);
+    Report report;
+    report.loadFromFile(QStringLiteral(QENTA_REPORTS_DIR "/") + edvTemplate(type).mid(8));
+    report.setSources({examRecordSource(exam), entriesSource(sampledata::entries(30))});
+    QVERIFY2(report.prepare(), qPrintable(report.errorText()));
+    const QByteArray pdf = report.pdfData();
+    keepPdf(u"EDV_Abstand_"_s + type, pdf);
+    const QList<QList<testsupport::PdfWord>> pages = testsupport::pdfPageWords(pdf);
+    int found = 0;
+    for (const QList<testsupport::PdfWord>& words : pages)
+        for (const testsupport::PdfWord& place : words) {
+            if (place.text != u"Ort,"_s)
+                continue;
+            ++found;
+            qreal above = 0; // bottom of the nearest line above
+            for (const testsupport::PdfWord& w : words)
+                if (w.box.center().y() < place.box.top())
+                    above = std::max(above, w.box.bottom());
+            QVERIFY2(above > 0 && place.box.top() - above >= 5 * 72 / 25.4,
+                     qPrintable(u"%1 pt below the line above"_s.arg(place.box.top() - above)));
+        }
+    QCOMPARE(found, 1);
 }
 
 // The example in Reports/README.md is a working template.

@@ -245,6 +245,39 @@ private slots:
         QCOMPARE(attachmentLine(states[0]), QStringLiteral("Einladung_JP.pdf"));
         QCOMPARE(attachmentLine(states[1]), QStringLiteral("JP_A4_zum_falten.pdf – fehlt"));
     }
+
+    // A missing document fetched into its place: the folder is made, an existing file is never replaced.
+    void copyIntoPlaceNeverReplaces()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("Download/Faltblatt.pdf"));
+        QDir().mkpath(QFileInfo(source).path());
+        QFile in(source);
+        QVERIFY(in.open(QIODevice::WriteOnly) && in.write("%PDF-1.4 neu") > 0);
+        in.close();
+        const QString target = dir.filePath(QStringLiteral("System/JP_A4_zum_falten.pdf"));
+        QVERIFY(isProgramDocument(dir.path() + QLatin1Char('/'), target));
+        QVERIFY(!isProgramDocument(dir.path() + QLatin1Char('/'), dir.filePath(QStringLiteral("PDF/x.pdf"))));
+
+        QCOMPARE(copyIntoPlace(source, target), QString()); // System/ did not exist
+        QFile out(target);
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QCOMPARE(out.readAll(), QByteArray("%PDF-1.4 neu"));
+        out.close();
+
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write("%PDF-1.4 alt") > 0);
+        out.close();
+        QCOMPARE(copyIntoPlace(source, target),
+                 QStringLiteral("Im Ordner „%1“ gibt es „JP_A4_zum_falten.pdf“ schon; sie wird nicht ersetzt.")
+                     .arg(QDir::toNativeSeparators(QFileInfo(target).absolutePath())));
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QCOMPARE(out.readAll(), QByteArray("%PDF-1.4 alt"));
+
+        const QString gone = dir.filePath(QStringLiteral("weg.pdf"));
+        QVERIFY(copyIntoPlace(gone, dir.filePath(QStringLiteral("System/PO.pdf")))
+                    .startsWith(QStringLiteral("Die Datei „%1“ kann nicht nach").arg(QDir::toNativeSeparators(gone))));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("System/PO.pdf"))));
+    }
 };
 
 QTEST_MAIN(TestInvitationMail)

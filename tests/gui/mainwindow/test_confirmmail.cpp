@@ -180,6 +180,40 @@ private slots:
         QCOMPARE(grid->item(1, 6)->text(), QString());
     }
 
+    // The list in running order, whatever order the entries came in, with every dog's name whole.
+    void listInRunningOrderReadable()
+    {
+        const qint64 exam = addConfirmExam();
+        const QStringList dogs{u"Asta vom Hirschberger Wald"_s, u"Bero"_s, u"Cäsar aus dem Werratal am Meißner"_s};
+        const QList<int> order{1, 24, 3};
+        for (int i = 0; i < dogs.size(); ++i)
+            sql(u"update MELDUNGEN set reihenfolge = ? where id = ?"_s,
+                {order[i], addEntry(exam, dogs[i], u"eigner%1@x.de"_s.arg(i), QString(), i != 1)});
+        startWindow(exam);
+        m_host->showWindow();
+        m_host->child<QTabWidget>("PageControl1")->setCurrentWidget(m_host->child<QWidget>("TabSheet16"));
+        m_host->child<QTabWidget>("PageControl5")->setCurrentWidget(m_host->child<QWidget>("TabSheetBestaetigung"));
+        QCoreApplication::processEvents();
+        auto* grid = m_host->child<QTableWidget>("ConfirmEntries");
+        QCOMPARE(grid->rowCount(), 3);
+        QStringList rows;
+        for (int row = 0; row < grid->rowCount(); ++row)
+            rows << grid->item(row, 0)->text() + u' ' + grid->item(row, 1)->text();
+        QCOMPARE(rows, (QStringList{u"1 "_s + dogs[0], u"3 "_s + dogs[2], u"24 "_s + dogs[1]}));
+        // Each column of names and numbers holds its longest text (the cell's margins aside).
+        const QFontMetrics metrics(grid->font());
+        for (int column : {0, 1, 2, 3, 5})
+            for (int row = 0; row < grid->rowCount(); ++row) {
+                const QString text = grid->item(row, column)->text();
+                QVERIFY2(grid->columnWidth(column) >= metrics.horizontalAdvance(text) + 6,
+                         qPrintable(u"%1: %2 px"_s.arg(text).arg(grid->columnWidth(column))));
+            }
+        // The choice of one entry lists them in the same order.
+        auto* box = m_host->child<QComboBox>("ConfirmRecipient");
+        QCOMPARE(box->itemText(1), dogs[0]);
+        QCOMPARE(box->itemText(2), dogs[2]);
+    }
+
     // Reminders go to the unpaid entries only; one chosen entry gets its mail alone; the edited
     // text is kept with the exam and used with every placeholder filled.
     void remindersAndOneEntry()

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -149,6 +150,21 @@ private slots:
         QTRY_VERIFY(!place->hasFocus());
         QCOMPARE(bar->currentMessage(), QString());
         QCOMPARE(p.find<QLabel>(u"StatusPanel0"_s)->isVisible(), true); // the bar's own panels are back
+    }
+
+    // The line under the invitation text follows what the text brings of its own.
+    void invitationTextNote()
+    {
+        Program p([](const QString& db) { fixture::addExam(db, u"Herbst"_s, u"01.10.2025"_s); });
+        auto* tabs = p.find<QTabWidget>(u"PageControl1"_s);
+        tabs->setCurrentWidget(p.find(u"TabSheet14"_s));
+        auto* text = p.find<QPlainTextEdit>(u"DBMemo1"_s);
+        auto* note = p.find<QLabel>(u"LabelEinladungText"_s);
+        QCOMPARE(note->text(), u"Anrede, Grußformel und Unterschrift ergänzt die Vorlage"_s);
+        text->setPlainText(u"Liebe Hundefreunde,\nwir laden ein.\n\nWaidmannsheil"_s);
+        QCOMPARE(note->text(), u"Der Text hat eine eigene Anrede und Grußformel; die Vorlage ergänzt nur die Unterschrift"_s);
+        text->setPlainText(u"wir laden ein."_s);
+        QCOMPARE(note->text(), u"Anrede, Grußformel und Unterschrift ergänzt die Vorlage"_s);
     }
 
     void leavingThePage_data()

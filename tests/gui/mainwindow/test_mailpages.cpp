@@ -44,6 +44,7 @@ private:
     std::unique_ptr<Host> m_host;
     bool m_confirm = true;      // the send question
     bool m_leaveOut = true;     // the question about invalid addresses
+    bool m_choose = false;      // "Datei auswählen …" for a missing file
     QString m_nextPath;
     int m_seen = 0; // messages of the peer before the current test
 
@@ -102,6 +103,8 @@ private:
             PromptAnswer a;
             if (r.kind == PromptRequest::Kind::Confirm)
                 a.accepted = r.text == question ? m_confirm : m_leaveOut;
+            if (r.kind == PromptRequest::Kind::Offer)
+                a.accepted = m_choose;
             if (r.kind == PromptRequest::Kind::OpenFile) {
                 a.path = m_nextPath;
                 a.accepted = !m_nextPath.isEmpty();
@@ -166,6 +169,7 @@ private slots:
         m_host = std::make_unique<Host>();
         m_confirm = true;
         m_leaveOut = true;
+        m_choose = false;
         m_nextPath.clear();
         m_seen = int(m_peer.envelopes().size());
         qenta::app::setToday(QDate(2025, 3, 1));
@@ -337,7 +341,6 @@ private slots:
         QTest::addColumn<bool>("zso");
         QTest::addColumn<QString>("cause");
         QTest::newRow("refused address") << refused << false << refused;
-        QTest::newRow("missing System file") << u"eigner@x.de"_s << true << u"System/ZSO.pdf"_s;
     }
 
     void participantsFailure()
@@ -588,6 +591,7 @@ private slots:
 
     void judgeGroupQuestionFirst()
     {
+        writeSystemFiles({u"Reisekostenabrechnung.pdf"_s, u"JP_A4_zum_falten.pdf"_s});
         const qint64 exam = addMailExam();
         startWindow();
         m_host->goToExam(exam);
@@ -601,6 +605,99 @@ private slots:
         expectPrompts({{PromptRequest::Kind::Confirm, question},
                        {PromptRequest::Kind::Information, u"Kein Empfänger ausgewählt"_s}});
         QCOMPARE(m_host->exams->state(), Dataset::State::Edit); // stored only after the recipient check
+        QCOMPARE(received().size(), 0);
+    }
+
+    // A file the mail must carry is missing: said before anything is asked or sent, with the
+    // folder it belongs in; a document of System/ can be chosen and is copied there under its name.
+    void missingFileSaidFirst_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("choose");
+        QTest::newRow("judge group, cancelled") << u"Button19"_s << false;
+        QTest::newRow("judge group test mail, cancelled") << u"Button20"_s << false;
+        QTest::newRow("participants' ZSO, cancelled") << u"Button17"_s << false;
+        QTest::newRow("judge group, files chosen") << u"Button19"_s << true;
+        QTest::newRow("participants test mail, file chosen") << u"Button18"_s << true;
+    }
+
+    void missingFileSaidFirst()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, choose);
+        const bool judges = button == u"Button19"_s || button == u"Button20"_s;
+        const qint64 exam = addMailExam(u"JP"_s, {{u"tmailzpo"_s, u"Y"_s}, {u"plemail"_s, u"leiter@x.de"_s}});
+        addMailEntry(exam, u"Asta"_s, 1, u"Y"_s, {}, u"eigner@x.de"_s);
+        const QString chosen = m_host->folder + u"Downloads/Faltblatt JP.pdf"_s;
+        writeFile(chosen, "%PDF-1.4 gewählt");
+        startWindow();
+        m_host->goToExam(exam);
+        judgeGroup()->setEditText(u"alle"_s);
+        chooseParticipant(u"alle"_s);
+        m_choose = choose;
+        m_nextPath = chosen;
+        Prompts::clearLog();
+        click(button.toLatin1().constData());
+
+        const QString system = QDir::toNativeSeparators(QFileInfo(m_host->folder + u"System/x"_s).absolutePath());
+        const QStringList missing = judges ? QStringList{u"JP_A4_zum_falten.pdf"_s, u"Reisekostenabrechnung.pdf"_s}
+                                           : QStringList{u"ZSO.pdf"_s};
+        const auto offerFor = [&](const QString& name) {
+            return u"Die Datei „%1“ fehlt im Ordner „%2“. Sie muss mit dieser Mail versendet werden; ohne sie wird "
+                   u"die Mail nicht gesendet."_s.arg(name, system);
+        };
+        const QList<PromptRequest>& log = Prompts::log();
+        QVERIFY(!log.isEmpty());
+        QCOMPARE(log[0].kind, PromptRequest::Kind::Offer);
+        QCOMPARE(log[0].text, offerFor(missing[0]));
+        QCOMPARE(log[0].action, u"Datei auswählen …"_s);
+        if (!choose) {
+            QCOMPARE(log.size(), 1); // no question, no connection
+            QCOMPARE(received().size(), 0);
+            QVERIFY(!QFile::exists(m_host->folder + u"System/"_s + missing[0]));
+            return;
+        }
+        QList<std::pair<PromptRequest::Kind, QString>> expected;
+        for (const QString& name : missing)
+            expected << std::pair{PromptRequest::Kind::Offer, offerFor(name)}
+                     << std::pair{PromptRequest::Kind::OpenFile, name + u" auswählen"_s};
+        if (button == u"Button19"_s)
+            expected << std::pair{PromptRequest::Kind::Confirm, question}
+                     << std::pair{PromptRequest::Kind::Information, u"Mail wurde gesendet"_s};
+        else
+            expected << std::pair{PromptRequest::Kind::Information, u"Testmail wurde gesendet"_s};
+        expectPrompts(expected);
+        QCOMPARE(received().size(), 1);
+        const QStringList names = fileNames(SmtpPeer::summarize(lastEml()));
+        for (const QString& name : missing) {
+            QVERIFY2(names.contains(name), qPrintable(names.join(u", "_s)));
+            QFile copy(m_host->folder + u"System/"_s + name);
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QCOMPARE(copy.readAll(), QByteArray("%PDF-1.4 gewählt"));
+        }
+        QVERIFY(QFile::exists(chosen));
+        // The list shows them as found.
+        const auto* list = m_host->child<QListWidget>(judges ? "ListBox2" : "ListBox1");
+        for (int i = 0; i < list->count(); ++i)
+            QVERIFY2(!list->item(i)->text().endsWith(u" – fehlt"_s), qPrintable(list->item(i)->text()));
+    }
+
+    // A missing file outside System/ (the invitation not made yet) is named with its folder; nothing is sent.
+    void missingInvitationSaidFirst()
+    {
+        const qint64 exam = addMailExam(u"JP"_s);
+        addMailEntry(exam, u"Asta"_s, 1, u"Y"_s, {}, u"eigner@x.de"_s);
+        const QString pdf = qenta::exam::invitationPdfPath(
+            m_host->folder, qenta::exam::examFileStem(u"JP"_s, u"Groß Süstedt"_s, u"12.04.2025"_s));
+        QVERIFY(QFile::remove(pdf));
+        startWindow();
+        m_host->goToExam(exam);
+        chooseParticipant(u"alle"_s);
+        click("Button17");
+        expectPrompts({{PromptRequest::Kind::Error,
+                        u"Die Datei „%1“ fehlt im Ordner „%2“. Sie muss mit dieser Mail versendet werden; ohne sie "
+                        u"wird die Mail nicht gesendet."_s.arg(QFileInfo(pdf).fileName(),
+                                                               QDir::toNativeSeparators(QFileInfo(pdf).absolutePath()))}});
         QCOMPARE(received().size(), 0);
     }
 
