@@ -34,6 +34,13 @@ QString fieldForHeader(const QString& header);
 // at most one field, and a field takes the first header that names it.
 QList<int> matchColumns(const QStringList& headers);
 
+// Rows below the header row that one import takes; a whole club's season stays far below.
+inline constexpr int maxImportRows = 10'000;
+
+// The table file of an entry import (readTableFile()), refused with a German text naming the file
+// when it has more rows than an import takes.
+Sheet readEntryTable(const QString& path);
+
 // One row of the file as it will be entered.
 struct ImportRow
 {
@@ -54,6 +61,7 @@ struct ImportPlan
 // matchColumns() (or as the user changed it). A row without a dog's name is skipped; so is a
 // ZB-Nr. already in existingZbNrs or earlier in the file, unless takeDuplicates. E-mail addresses
 // and the Wurftag are checked with the program's checks; a date that is not one is kept as typed.
+// Throws qenta::Error when the sheet has more than maxImportRows rows below its header.
 ImportPlan planImport(const Sheet& sheet, const QList<int>& mapping, const QSet<QString>& existingZbNrs,
                       bool takeDuplicates);
 
