@@ -184,6 +184,12 @@ private slots:
         QTest::newRow("ods decimal") << ods << 3 << 1 << 7 << u"25,5"_s;
         QTest::newRow("ods text:s") << ods << 3 << 2 << 0 << u"Ivo  der Zweite"_s;
         QTest::newRow("ods repeated empty columns") << ods << 3 << 2 << 5 << u"ivo@example.de"_s;
+        // Dates as a German Excel writes them: a format with the locale's prefix, the 1904 date system.
+        for (const QString& made : {u"entries_excel_de_dates.xlsx"_s, u"entries_excel_de_1904.xlsx"_s}) {
+            const QByteArray tag = made.section(u'_', -1).toLatin1();
+            QTest::newRow(tag + " date format with locale prefix") << made << 3 << 1 << 2 << u"03.04.2020"_s;
+            QTest::newRow(tag + " built-in date format") << made << 3 << 2 << 2 << u"15.11.2020"_s;
+        }
         // Saved by LibreOffice Calc 7.4 (German locale) from a CSV with typed dates and numbers.
         for (const QString& made : {u"entries_libreoffice.xlsx"_s, u"entries_libreoffice.ods"_s}) {
             const QByteArray tag = made.section(u'.', -1).toLatin1();
