@@ -22,6 +22,29 @@ def add(z, name, text, compress=zipfile.ZIP_DEFLATED):
     info.compress_type = compress
     z.writestr(info, text.encode("utf-8") if isinstance(text, str) else text)
 
+XLSX_TYPES = {
+    "workbook": "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
+    "worksheet": "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml",
+    "styles": "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml",
+    "sharedStrings": "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml",
+}
+
+
+def add_package(z, parts):
+    """The content types and the package relationship of a workbook with the given (part, kind)."""
+    add(z, "[Content_Types].xml",
+        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
+        '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+        '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+        '<Default Extension="xml" ContentType="application/xml"/>'
+        + "".join('<Override PartName="/%s" ContentType="%s"/>' % (part, XLSX_TYPES[kind]) for part, kind in parts)
+        + '</Types>')
+    add(z, "_rels/.rels",
+        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
+        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+        'officeDocument" Target="xl/workbook.xml"/></Relationships>')
+
 
 def csv_files():
     rows = [
@@ -46,26 +69,9 @@ def xlsx():
     ns = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
     rns = 'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
     with zipfile.ZipFile("entries_excel.xlsx", "w") as z:
-        add(z, "[Content_Types].xml",
-            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
-            '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-            '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-            '<Default Extension="xml" ContentType="application/xml"/>'
-            '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.'
-            'spreadsheetml.sheet.main+xml"/>'
-            '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-'
-            'officedocument.spreadsheetml.worksheet+xml"/>'
-            '<Override PartName="/xl/worksheets/sheet2.xml" ContentType="application/vnd.openxmlformats-'
-            'officedocument.spreadsheetml.worksheet+xml"/>'
-            '<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.'
-            'spreadsheetml.styles+xml"/>'
-            '<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-'
-            'officedocument.spreadsheetml.sharedStrings+xml"/></Types>')
-        add(z, "_rels/.rels",
-            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
-            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-            '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
-            'officeDocument" Target="xl/workbook.xml"/></Relationships>')
+        add_package(z, [("xl/workbook.xml", "workbook"), ("xl/worksheets/sheet1.xml", "worksheet"),
+                        ("xl/worksheets/sheet2.xml", "worksheet"), ("xl/styles.xml", "styles"),
+                        ("xl/sharedStrings.xml", "sharedStrings")])
         # The first sheet in the workbook is sheet2.xml: the order of the parts says nothing.
         add(z, "xl/workbook.xml",
             '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
@@ -136,22 +142,8 @@ def german_xlsx(name, date1904):
     rns = 'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
     offset = 1462 if date1904 else 0
     with zipfile.ZipFile(name, "w") as z:
-        add(z, "[Content_Types].xml",
-            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
-            '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-            '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-            '<Default Extension="xml" ContentType="application/xml"/>'
-            '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.'
-            'spreadsheetml.sheet.main+xml"/>'
-            '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-'
-            'officedocument.spreadsheetml.worksheet+xml"/>'
-            '<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.'
-            'spreadsheetml.styles+xml"/></Types>')
-        add(z, "_rels/.rels",
-            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
-            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-            '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
-            'officeDocument" Target="xl/workbook.xml"/></Relationships>')
+        add_package(z, [("xl/workbook.xml", "workbook"), ("xl/worksheets/sheet1.xml", "worksheet"),
+                        ("xl/styles.xml", "styles")])
         add(z, "xl/workbook.xml",
             '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
             '<workbook %s %s><fileVersion appName="xl" lastEdited="7" lowestEdited="7" rupBuild="27328"/>'
