@@ -443,8 +443,8 @@ ReportPages ReportPages::fromPayload(const QByteArray& bytes)
         damaged();
     const quint32 version = in.number(std::numeric_limits<quint32>::max());
     if (version == recordedVersion)
-        throw Error(u"wurde mit einer früheren Version von QENTA-Prüfungen gespeichert, deren Seiten die "
-                    u"Vorschau nicht mehr liest. Das PDF-Programm des Systems zeigt und druckt sie."_s);
+        throw Error(u"wurde mit einer früheren Version von QENTA-Prüfungen gespeichert; ihre Seiten kann die "
+                    u"Vorschau nicht mehr lesen. Das PDF-Programm des Systems zeigt und druckt sie."_s);
     if (version != payloadVersion)
         damaged();
     FilledReport filled;
