@@ -1,6 +1,6 @@
 // A table file for "Meldungen importieren" may be anything: reading it and planning the import
-// end with rows within the limits or a German reason, never with a crash, a hang or a huge
-// allocation.
+// end with rows within the limits (a cell counted for every place it stands) or a German reason,
+// never with a crash, a hang or a huge allocation.
 //
 // Input: the first byte chooses what the rest is. 0: a CSV file. 1: the first sheet of a workbook
 // (xl/worksheets/sheet1.xml), packed with fixed shared strings and styles. 2: the content.xml of
@@ -46,11 +46,15 @@ const QByteArray styles = "<styleSheet><numFmts><numFmt numFmtId=\"164\" formatC
 
 void checkSheet(const exchange::Sheet& sheet)
 {
+    qint64 chars = 0;
     for (const QStringList& row : sheet) {
         FUZZ_CHECK(row.size() <= exchange::maxColumns);
-        for (const QString& cell : row)
+        for (const QString& cell : row) {
             FUZZ_CHECK(cell.size() <= exchange::maxCellChars);
+            chars += cell.size();
+        }
     }
+    FUZZ_CHECK(chars <= exchange::maxSheetChars);
     const exchange::ImportPlan plan =
         exchange::planImport(sheet, exchange::matchColumns(sheet), {}, false);
     FUZZ_CHECK(plan.taken + plan.skipped == plan.rows.size());

@@ -15,6 +15,7 @@
 #include <QPageLayout>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -210,12 +211,14 @@ QString fillPart(Mustache& part, ReportContext& context, const QString& template
     return QString::fromStdString(out.text());
 }
 
-// Pictures come through the enter-object hook when the document asks for them.
+// Pictures come through the enter-object hook when the document asks for them; those found are
+// noted in shown. A closed document (a saved report read back) loads nothing else.
 class ReportDocument final : public QTextDocument
 {
   public:
-    ReportDocument(const Report::PictureHook& hook, const QString& templateFolder)
-        : m_hook(hook), m_folder(templateFolder)
+    ReportDocument(const Report::PictureHook& hook, const QString& templateFolder, QHash<QString, QImage>& shown,
+                   bool closed)
+        : m_hook(hook), m_folder(templateFolder), m_shown(shown), m_closed(closed)
     {
     }
 
@@ -223,7 +226,7 @@ class ReportDocument final : public QTextDocument
     QVariant loadResource(int type, const QUrl& name) override
     {
         if (type != QTextDocument::ImageResource)
-            return QTextDocument::loadResource(type, name);
+            return m_closed ? QVariant() : QTextDocument::loadResource(type, name);
         const QString objectName = name.toString();
         QImage image = m_hook ? m_hook(objectName) : QImage();
         if (image.isNull() && !objectName.isEmpty() && !m_folder.isEmpty()) {
@@ -231,6 +234,8 @@ class ReportDocument final : public QTextDocument
             if (QFileInfo(file).isFile())
                 image.load(file);
         }
+        if (!image.isNull())
+            m_shown.insert(objectName, image);
         if (image.isNull()) { // an empty picture object: blank space of its size
             image = QImage(1, 1, QImage::Format_ARGB32);
             image.fill(Qt::transparent);
@@ -241,6 +246,8 @@ class ReportDocument final : public QTextDocument
   private:
     const Report::PictureHook& m_hook;
     QString m_folder;
+    QHash<QString, QImage>& m_shown;
+    bool m_closed;
 };
 
 // Pictures larger than the room of a page are scaled down to fit it, keeping their proportions:
@@ -332,6 +339,14 @@ struct Report::Private
     QString error;
     Data root{Data::type::object};
     QString contentHtml;
+    // The header and footer whose heights leave the content its room.
+    QString roomHeader;
+    QString roomFooter;
+    // Read back from a saved file: the filled header and footer of each page.
+    bool readBack = false;
+    QStringList headers;
+    QStringList footers;
+    mutable QHash<QString, QImage> shown; // pictures the parts laid out so far show
     mutable QImage metrics{1, 1, QImage::Format_RGB32}; // layout device of fixed resolution
     std::unique_ptr<ReportDocument> body;
     qreal width = 0;
@@ -365,7 +380,7 @@ struct Report::Private
     // pictureHeight (0: no bound) are scaled down to it.
     std::unique_ptr<ReportDocument> newDocument(const QString& html, qreal textWidth, qreal pictureHeight = 0) const
     {
-        auto doc = std::make_unique<ReportDocument>(pictureHook, folder);
+        auto doc = std::make_unique<ReportDocument>(pictureHook, folder, shown, readBack);
         doc->documentLayout()->setPaintDevice(&metrics);
         doc->setUseDesignMetrics(true);
         doc->setDocumentMargin(0);
@@ -610,15 +625,56 @@ struct Report::Private
         } while (top < g.end - slack && bodyPages.size() < 10000);
     }
 
-    // Height of a page header or footer; empty parts take no room.
-    qreal partHeight(Mustache* part, int page) const
+    // Height of a filled page header or footer; empty parts take no room.
+    qreal partHeight(const QString& html) const
     {
-        if (!part)
-            return 0;
-        const QString html = render(*part, page);
         if (html.trimmed().isEmpty())
             return 0;
         return newDocument(html, width)->size().height() + mm(sectionGapMm);
+    }
+
+    QString headerHtml(int page) const
+    {
+        if (readBack)
+            return headers.value(page - 1, headers.isEmpty() ? QString() : headers.constLast());
+        Mustache* part = page == 1 && firstHeader ? firstHeader.get() : header.get();
+        return part ? render(*part, page) : QString();
+    }
+    QString footerHtml(int page) const
+    {
+        if (readBack)
+            return footers.value(page - 1, footers.isEmpty() ? QString() : footers.constLast());
+        return footer ? render(*footer, page) : QString();
+    }
+
+    // Lays the filled parts out on A4 pages.
+    bool layOut()
+    {
+        const int dotsPerMetre = qRound(layoutDpi / 0.0254);
+        metrics.setDotsPerMeterX(dotsPerMetre);
+        metrics.setDotsPerMeterY(dotsPerMetre);
+        const QRectF area = a4Layout().paintRectPoints().toRectF(); // in points: scaled below
+        width = area.width() * layoutDpi / 72.0;
+        height = area.height() * layoutDpi / 72.0;
+        if (!readBack) {
+            const QString common = header ? render(*header, 1) : QString();
+            const QString first = firstHeader ? render(*firstHeader, 1) : QString();
+            roomHeader = partHeight(first) > partHeight(common) ? first : common;
+            roomFooter = footer ? render(*footer, 1) : QString();
+        }
+        // The content's pages all have one height: the room left by the tallest page header.
+        headerHeight = partHeight(roomHeader);
+        footerHeight = partHeight(roomFooter);
+        bodyHeight = height - headerHeight - footerHeight;
+        if (bodyHeight < mm(40)) {
+            error = u"In der Berichtsvorlage „%1“ lassen Kopf- und Fußzeile keinen Platz für den Inhalt."_s.arg(name);
+            return false;
+        }
+        layOutBody();
+        pages = int(bodyPages.size());
+        prepared = true;
+        error.clear();
+        return true;
     }
 };
 
@@ -733,6 +789,8 @@ bool Report::prepare()
     d->prepared = false;
     d->pages = 0;
     d->body.reset();
+    d->shown.clear();
+    d->readBack = false;
     if (!d->loaded) {
         d->error = u"Es ist keine Berichtsvorlage geladen."_s;
         return false;
@@ -771,26 +829,60 @@ bool Report::prepare()
         return false;
     }
 
-    const int dotsPerMetre = qRound(layoutDpi / 0.0254);
-    d->metrics.setDotsPerMeterX(dotsPerMetre);
-    d->metrics.setDotsPerMeterY(dotsPerMetre);
-    const QRectF area = a4Layout().paintRectPoints().toRectF(); // in points: scaled below
-    d->width = area.width() * layoutDpi / 72.0;
-    d->height = area.height() * layoutDpi / 72.0;
+    return d->layOut();
+}
 
-    // The content's pages all have one height: the room left by the tallest page header.
-    d->headerHeight = std::max(d->partHeight(d->header.get(), 1), d->partHeight(d->firstHeader.get(), 1));
-    d->footerHeight = d->partHeight(d->footer.get(), 1);
-    d->bodyHeight = d->height - d->headerHeight - d->footerHeight;
-    if (d->bodyHeight < mm(40)) {
-        d->error = u"In der Berichtsvorlage „%1“ lassen Kopf- und Fußzeile keinen Platz für den Inhalt."_s.arg(d->name);
-        return false;
+bool Report::prepare(const FilledReport& filled)
+{
+    d->prepared = false;
+    d->pages = 0;
+    d->body.reset();
+    d->shown.clear();
+    d->loaded = false;
+    d->header.reset();
+    d->firstHeader.reset();
+    d->footer.reset();
+    d->content.reset();
+    d->folder.clear();
+    d->readBack = true;
+    d->style = filled.style;
+    d->contentHtml = filled.content;
+    d->roomHeader = filled.roomHeader;
+    d->roomFooter = filled.roomFooter;
+    d->headers = filled.headers;
+    d->footers = filled.footers;
+    QHash<QString, QImage> pictures;
+    for (const auto& [name, image] : filled.pictures)
+        pictures.insert(name, image);
+    d->pictureHook = [pictures](const QString& name) { return pictures.value(name); };
+    return d->layOut();
+}
+
+FilledReport Report::filled() const
+{
+    FilledReport filled;
+    if (!d->prepared)
+        return filled;
+    filled.style = d->style;
+    filled.content = d->contentHtml;
+    filled.roomHeader = d->roomHeader;
+    filled.roomFooter = d->roomFooter;
+    QSet<QString> laidOut;
+    for (int page = 1; page <= d->pages; ++page) {
+        filled.headers << d->headerHtml(page);
+        filled.footers << d->footerHtml(page);
+        // The pages' headers and footers note their pictures when laid out; the body's are noted.
+        for (const QString& html : {filled.headers.constLast(), filled.footers.constLast()})
+            if (!html.isEmpty() && !laidOut.contains(html)) {
+                laidOut.insert(html);
+                d->newDocument(html, d->width);
+            }
     }
-    d->layOutBody();
-    d->pages = int(d->bodyPages.size());
-    d->prepared = true;
-    d->error.clear();
-    return true;
+    QStringList names = d->shown.keys();
+    names.sort();
+    for (const QString& name : std::as_const(names))
+        filled.pictures.emplace_back(name, d->shown.value(name));
+    return filled;
 }
 
 QString Report::errorText() const
@@ -830,13 +922,12 @@ void Report::paintPage(QPainter& painter, int page) const
 {
     if (!d->prepared || page < 1 || page > d->pages)
         return;
-    Mustache* header = page == 1 && d->firstHeader ? d->firstHeader.get() : d->header.get();
-    if (header) {
-        const auto doc = d->newDocument(d->render(*header, page), d->width);
+    if (const QString header = d->headerHtml(page); !header.isEmpty()) {
+        const auto doc = d->newDocument(header, d->width);
         doc->drawContents(&painter);
     }
-    if (d->footer) {
-        const auto doc = d->newDocument(d->render(*d->footer, page), d->width);
+    if (const QString footer = d->footerHtml(page); !footer.isEmpty()) {
+        const auto doc = d->newDocument(footer, d->width);
         painter.save();
         painter.translate(0, d->height - doc->size().height());
         doc->drawContents(&painter);
@@ -879,12 +970,15 @@ ReportPages Report::pages() const
     if (!d->prepared)
         return {};
     const QPointF margin = a4Layout().paintRect(QPageLayout::Inch).topLeft() * layoutDpi;
-    return ReportPages(d->pages, [this, margin](QPainter& painter, int page) {
-        painter.save();
-        painter.translate(margin);
-        paintPage(painter, page + 1);
-        painter.restore();
-    });
+    return ReportPages(
+        d->pages,
+        [this, margin](QPainter& painter, int page) {
+            painter.save();
+            painter.translate(margin);
+            paintPage(painter, page + 1);
+            painter.restore();
+        },
+        [this] { return filled(); });
 }
 
 void Report::exportPdf(const QString& path) const

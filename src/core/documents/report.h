@@ -78,6 +78,12 @@ class Report final
     // Builds the pages from the template and the sources. False (with errorText()) when the
     // pages could not be built; no template loaded is such a failure.
     bool prepare();
+    // Lays out a report read back from a saved file the way prepare() lays out its own, so the
+    // pages come out the same. Its parts load nothing from outside: pictures come from its own
+    // list, other resources (style sheets) not at all. False (with errorText()) as prepare().
+    bool prepare(const FilledReport& filled);
+    // The prepared report's filled parts and the pictures they show, as a saved file keeps them.
+    FilledReport filled() const;
     QString errorText() const;
     int pageCount() const;
 

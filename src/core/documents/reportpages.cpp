@@ -2,17 +2,23 @@
 
 #include "report.h"
 
+#include "app/error.h"
+
 #include <QBuffer>
 #include <QDataStream>
+#include <QImageReader>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSet>
 #include <QTextItem>
-#include <limits>
+#include <QtEndian>
 
 #include <cmath>
+#include <limits>
+#include <memory>
 
 #include <zlib.h>
 
@@ -25,10 +31,18 @@ namespace {
 // Name of the attached file that carries the pages, and the first bytes of its content.
 constexpr char attachmentName[] = "QENTA-Seiten.dat";
 constexpr char payloadMagic[] = "QENTA-Seiten";
-constexpr quint32 payloadVersion = 1;
+// Version 1 kept the pages as recorded drawings, which are not read any more.
+constexpr quint32 recordedVersion = 1;
+constexpr quint32 payloadVersion = 2;
 constexpr auto streamVersion = QDataStream::Qt_6_4;
-// The pages of a long report with pictures take a few megabytes.
+// A long report with pictures takes a few megabytes.
 constexpr qsizetype payloadLimit = 64 * 1024 * 1024;
+// A filled part is at most what the filling of a report may give; a report has at most as many
+// pages as its layout makes.
+constexpr qsizetype maxPartChars = 4 * 1024 * 1024;
+constexpr quint32 maxPages = 10000;
+constexpr quint32 maxPictures = 256;
+constexpr qint64 maxPicturePixels = 16 * 1024 * 1024;
 
 // Takes note of the texts a page draws, with their boxes in page units; draws nothing.
 class TextEngine final : public QPaintEngine
@@ -103,15 +117,143 @@ class TextDevice final : public QPaintDevice
     mutable TextEngine m_engine;
 };
 
-QByteArray payload(const QList<QPicture>& pages)
+QByteArray payload(const FilledReport& filled)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(streamVersion);
-    out << QByteArray(payloadMagic) << payloadVersion << quint32(pages.size());
-    for (const QPicture& page : pages)
-        out << page;
+    out << QByteArray(payloadMagic) << payloadVersion << filled.style << filled.content << filled.roomHeader
+        << filled.roomFooter << quint32(filled.headers.size());
+    for (qsizetype page = 0; page < filled.headers.size(); ++page)
+        out << filled.headers.at(page) << filled.footers.value(page);
+    out << quint32(filled.pictures.size());
+    for (const auto& [name, image] : filled.pictures) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        out << name << png;
+    }
     return bytes;
+}
+
+[[noreturn]] void damaged()
+{
+    throw Error(u"ist beschädigt: die Seiten des Berichts darin können nicht gelesen werden."_s);
+}
+
+// Reads the attached file's fields, each length checked against its limit and the bytes left
+// before anything is set aside for it.
+class PayloadReader final
+{
+  public:
+    explicit PayloadReader(const QByteArray& bytes) : m_size(bytes.size()), m_in(bytes)
+    {
+        m_in.setVersion(streamVersion);
+    }
+
+    quint32 number(quint32 limit)
+    {
+        quint32 value = 0;
+        m_in >> value;
+        if (m_in.status() != QDataStream::Ok || value > limit)
+            damaged();
+        return value;
+    }
+    QByteArray bytes(qsizetype limit)
+    {
+        const quint32 length = lengthWithin(limit);
+        QByteArray value(qsizetype(length), Qt::Uninitialized);
+        if (m_in.readRawData(value.data(), qint64(length)) != qint64(length))
+            damaged();
+        return value;
+    }
+    QString text(qsizetype limit)
+    {
+        const quint32 length = lengthWithin(limit * 2);
+        if (length % 2)
+            damaged();
+        QString value(qsizetype(length / 2), Qt::Uninitialized);
+        if (m_in.readRawData(reinterpret_cast<char*>(value.data()), qint64(length)) != qint64(length))
+            damaged();
+        for (QChar& c : value) // written big-endian
+            c = QChar(qFromBigEndian<quint16>(c.unicode()));
+        return value;
+    }
+    bool atEnd() const { return m_in.atEnd(); }
+
+  private:
+    quint32 lengthWithin(qsizetype limit)
+    {
+        quint32 length = 0;
+        m_in >> length;
+        if (m_in.status() != QDataStream::Ok)
+            damaged();
+        if (length == 0xFFFFFFFF) // null
+            return 0;
+        if (length > limit || length > m_size - m_in.device()->pos())
+            damaged();
+        return length;
+    }
+
+    qsizetype m_size;
+    QDataStream m_in;
+};
+
+// Whether a filled part nests no deeper than a report does: the layout's time grows with the
+// depth every element stands at, and doubles with each table inside a table. End tags that HTML
+// may leave out, and elements without content, do not count.
+bool nestedWithinLimits(const QString& html)
+{
+    constexpr int maxElementDepth = 64;
+    constexpr int maxTableDepth = 4;
+    static const QSet<QString> uncounted{u"br"_s,  u"img"_s,   u"hr"_s,    u"meta"_s,     u"link"_s,  u"input"_s,
+                                         u"col"_s, u"area"_s,  u"base"_s,  u"param"_s,    u"source"_s, u"wbr"_s,
+                                         u"p"_s,   u"li"_s,    u"td"_s,    u"th"_s,       u"tr"_s,    u"dt"_s,
+                                         u"dd"_s,  u"option"_s, u"thead"_s, u"tbody"_s,   u"tfoot"_s, u"colgroup"_s};
+    int depth = 0;
+    int tables = 0;
+    qsizetype close = -1; // the next '>'
+    for (qsizetype at = html.indexOf(u'<'); at >= 0; at = html.indexOf(u'<', at + 1)) {
+        if (close < at && (close = html.indexOf(u'>', at)) < 0)
+            break; // no tag is closed after here
+        const bool end = at + 1 < html.size() && html.at(at + 1) == u'/';
+        qsizetype nameEnd = at + (end ? 2 : 1);
+        const qsizetype nameStart = nameEnd;
+        while (nameEnd < html.size() && nameEnd - nameStart < 16 && html.at(nameEnd).isLetterOrNumber())
+            ++nameEnd;
+        if (nameEnd == nameStart)
+            continue; // a comment, or text
+        const QString name = html.sliced(nameStart, nameEnd - nameStart).toLower();
+        if (name == u"table") {
+            tables = std::max(0, tables + (end ? -1 : 1));
+            if (tables > maxTableDepth)
+                return false;
+        }
+        if (uncounted.contains(name) || html.at(close - 1) == u'/')
+            continue;
+        depth = std::max(0, depth + (end ? -1 : 1));
+        if (depth > maxElementDepth)
+            return false;
+    }
+    return true;
+}
+
+// A picture of a saved report: a PNG file whose size is checked before it is decoded.
+QImage savedPicture(const QByteArray& png)
+{
+    QByteArray copy = png; // QBuffer needs a non-const array
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    reader.setDecideFormatFromContent(false);
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > maxPicturePixels)
+        damaged();
+    QImage image;
+    if (!reader.read(&image))
+        damaged();
+    return image;
 }
 
 // The number after key in text from position from on ("/Length 12"), or -1.
@@ -150,33 +292,15 @@ QSizeF ReportPages::pageSize()
     return QPageSize(QPageSize::A4).size(QPageSize::Inch) * dpi;
 }
 
-ReportPages::ReportPages(int count, Painter painter) : m_count(count), m_painter(std::move(painter)) {}
+ReportPages::ReportPages(int count, Painter painter, Filled filled)
+    : m_count(count), m_painter(std::move(painter)), m_filled(std::move(filled))
+{
+}
 
 void ReportPages::paint(QPainter& painter, int page) const
 {
-    if (page < 0 || page >= m_count)
-        return;
-    if (m_painter) {
+    if (page >= 0 && page < m_count && m_painter)
         m_painter(painter, page);
-        return;
-    }
-    QPicture picture = m_pictures.at(page); // shared, not copied: play() only reads
-    picture.play(&painter);
-}
-
-QList<QPicture> ReportPages::recorded() const
-{
-    if (!m_painter)
-        return m_pictures;
-    QList<QPicture> pictures;
-    for (int page = 0; page < m_count; ++page) {
-        QPicture picture;
-        QPainter painter(&picture);
-        m_painter(painter, page);
-        painter.end();
-        pictures << picture;
-    }
-    return pictures;
 }
 
 QImage ReportPages::render(int page, qreal scale) const
@@ -214,14 +338,13 @@ QString ReportPages::text(int page) const
 void ReportPages::writePdf(QIODevice* device, const QString& title, bool embed) const
 {
     QPdfWriter writer(device);
-    // Drawn at 300 dpi; recorded pages are played at the 96 dpi they were recorded at.
-    const int resolution = m_painter ? 300 : dpi;
+    constexpr int resolution = 300;
     writer.setResolution(resolution);
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
     writer.setCreator(u"QENTA-Prüfungen"_s);
     writer.setTitle(title);
     if (embed)
-        writer.addFileAttachment(QString::fromLatin1(attachmentName), recordedPayload(),
+        writer.addFileAttachment(QString::fromLatin1(attachmentName), savedPayload(),
                                  u"application/octet-stream"_s);
     QPainter painter(&writer);
     painter.scale(qreal(resolution) / dpi, qreal(resolution) / dpi);
@@ -284,10 +407,10 @@ std::optional<ReportPages> ReportPages::fromPdf(const QByteArray& pdf)
     const qint64 streamObject = numberAfter(pdf, "/EF <</F", entry, entry + 200);
     const qsizetype object = streamObject > 0 ? objectStart(pdf, streamObject) : -1;
     if (object < 0)
-        return std::nullopt;
+        damaged();
     const qsizetype streamKey = pdf.indexOf("stream", object);
     if (streamKey < 0 || !pdf.mid(object, streamKey - object).contains("/FlateDecode"))
-        return std::nullopt;
+        damaged();
     // The length stands in the dictionary or in an object of its own.
     qsizetype afterNumber = 0;
     qint64 length = numberAfter(pdf, "/Length", object, streamKey, &afterNumber);
@@ -301,51 +424,59 @@ std::optional<ReportPages> ReportPages::fromPdf(const QByteArray& pdf)
     if (data < pdf.size() && pdf.at(data) == '\n')
         ++data;
     if (length <= 0 || data + length > pdf.size())
-        return std::nullopt;
+        damaged();
     const std::optional<QByteArray> unpacked = inflateLimited(QByteArrayView(pdf).sliced(data, length), payloadLimit);
     if (!unpacked || unpacked->isEmpty())
-        return std::nullopt;
+        damaged();
     return fromPayload(*unpacked);
 }
 
-QByteArray ReportPages::recordedPayload() const
+QByteArray ReportPages::savedPayload() const
 {
-    return payload(recorded());
+    return payload(m_filled ? m_filled() : FilledReport());
 }
 
-std::optional<ReportPages> ReportPages::fromPayload(const QByteArray& bytes)
+ReportPages ReportPages::fromPayload(const QByteArray& bytes)
 {
-    // The drawings name the report's fonts; they must be there when the pages are played.
-    ensureReportFonts();
-    QDataStream in(bytes);
-    in.setVersion(streamVersion);
-    QByteArray magic;
-    quint32 version = 0;
-    quint32 count = 0;
-    in >> magic >> version >> count;
-    if (in.status() != QDataStream::Ok || magic != payloadMagic || version != payloadVersion || count > 100000)
-        return std::nullopt;
-    ReportPages pages;
-    for (quint32 i = 0; i < count; ++i) {
-        // Each page is its drawing's length and bytes, as QPicture writes itself. The length is
-        // checked against what is left before anything is set aside for it: Qt's own reader
-        // would reserve whatever a damaged length claims.
-        quint32 length = 0;
-        in >> length;
-        if (in.status() != QDataStream::Ok || length > quint64(bytes.size() - in.device()->pos()))
-            return std::nullopt;
-        QByteArray drawing(qsizetype(length), Qt::Uninitialized);
-        if (in.readRawData(drawing.data(), qint64(length)) != qint64(length))
-            return std::nullopt;
-        QPicture page;
-        if (length > 0)
-            page.setData(drawing.constData(), length);
-        pages.m_pictures << page;
+    PayloadReader in(bytes);
+    if (in.bytes(qsizetype(sizeof payloadMagic)) != payloadMagic)
+        damaged();
+    const quint32 version = in.number(std::numeric_limits<quint32>::max());
+    if (version == recordedVersion)
+        throw Error(u"wurde mit einer früheren Version von QENTA-Prüfungen gespeichert; ihre Seiten kann die "
+                    u"Vorschau nicht mehr lesen. Das PDF-Programm des Systems zeigt und druckt sie."_s);
+    if (version != payloadVersion)
+        damaged();
+    FilledReport filled;
+    filled.style = in.text(maxPartChars);
+    filled.content = in.text(maxPartChars);
+    filled.roomHeader = in.text(maxPartChars);
+    filled.roomFooter = in.text(maxPartChars);
+    const quint32 pages = in.number(maxPages);
+    for (quint32 page = 0; page < pages; ++page) {
+        filled.headers << in.text(maxPartChars);
+        filled.footers << in.text(maxPartChars);
+    }
+    const quint32 pictures = in.number(maxPictures);
+    for (quint32 i = 0; i < pictures; ++i) {
+        QString name = in.text(maxPartChars);
+        filled.pictures.emplace_back(std::move(name), savedPicture(in.bytes(payloadLimit)));
     }
     if (!in.atEnd())
-        return std::nullopt;
-    pages.m_count = int(count);
-    return pages;
+        damaged();
+    for (const QStringList& parts : {QStringList{filled.content, filled.roomHeader, filled.roomFooter}, filled.headers,
+                                     filled.footers})
+        for (const QString& part : parts)
+            if (!nestedWithinLimits(part))
+                damaged();
+
+    auto report = std::make_shared<Report>();
+    if (!report->prepare(filled) || report->pageCount() == 0)
+        damaged();
+    const ReportPages laidOut = report->pages();
+    return ReportPages(
+        laidOut.count(), [report, laidOut](QPainter& painter, int page) { laidOut.paint(painter, page); },
+        [report] { return report->filled(); });
 }
 
 } // namespace qenta::documents

@@ -3,13 +3,14 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
-#include <QPicture>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QIODevice;
 class QPainter;
@@ -23,11 +24,24 @@ struct PageText
     QString text;
 };
 
+// What a saved report keeps of itself: the filled parts it was laid out from and the pictures
+// they show. Laid out again when read back, they give the same pages, and nothing in a saved file
+// is drawn that the report layer did not lay out itself.
+struct FilledReport
+{
+    QString style;
+    QString content;
+    QStringList headers; // of each page, filled for it
+    QStringList footers;
+    QString roomHeader; // the header and footer whose heights leave the content its room
+    QString roomFooter;
+    QList<std::pair<QString, QImage>> pictures; // by the names the parts give them
+};
+
 // The laid-out pages of a report: one painter draws a whole A4 page in page units (1/96 inch), and
 // the PDF file, the preview and the print are all drawn by it, so they cannot differ. A PDF
-// written with the pages embedded carries them, each recorded as a drawing, in an attached file
-// that PDF viewers list but need not read; fromPdf reads them back as pages drawn from those
-// recordings.
+// written with the pages embedded carries the filled report in an attached file that PDF viewers
+// list but need not read; fromPdf reads it back and lays it out again.
 class ReportPages final
 {
   public:
@@ -38,9 +52,11 @@ class ReportPages final
     // Draws page (0-based) with painter on a device that lays out fonts at 96 dpi, scaled by the
     // painter's transformation to the device's size.
     using Painter = std::function<void(QPainter& painter, int page)>;
+    using Filled = std::function<FilledReport()>;
     ReportPages() = default;
-    // The painter must stay valid as long as the pages are used (it draws a report's layout).
-    ReportPages(int count, Painter painter);
+    // The painter must stay valid as long as the pages are used (it draws a report's layout);
+    // filled gives what a saved file keeps of them.
+    ReportPages(int count, Painter painter, Filled filled = {});
 
     int count() const { return m_count; }
     bool isEmpty() const { return m_count == 0; }
@@ -56,24 +72,23 @@ class ReportPages final
     QString text(int page) const;
 
     // Writes the pages as a PDF file's bytes to device, with title as the document's title; with
-    // embed the records themselves go along as an attached file.
+    // embed the filled report goes along as an attached file.
     void writePdf(QIODevice* device, const QString& title, bool embed) const;
     QByteArray pdf(const QString& title, bool embed) const;
-    // The pages embedded in a PDF written with embed; nothing for any other file (a PDF made
-    // elsewhere, a damaged or cut-off file).
+    // The pages of a PDF written with embed, laid out again; nothing for a PDF without them (made
+    // elsewhere) or a file that is no PDF. Throws qenta::Error with a German text (completing
+    // "Die Datei … ") when the file carries pages that cannot be read: damaged, beyond the
+    // limits, or saved by an earlier version that kept recorded drawings.
     static std::optional<ReportPages> fromPdf(const QByteArray& pdf);
-    // The content of that attached file: the pages as recorded drawings.
-    QByteArray recordedPayload() const;
-    // The pages from the unpacked content of that attached file; nothing when it is not one.
-    static std::optional<ReportPages> fromPayload(const QByteArray& bytes);
+    // The content of that attached file.
+    QByteArray savedPayload() const;
+    // The pages from the unpacked content of that attached file; throws as fromPdf.
+    static ReportPages fromPayload(const QByteArray& bytes);
 
   private:
-    QList<QPicture> recorded() const;
-
     int m_count = 0;
     Painter m_painter;
-    // Pages read back from a file: played at 96 dpi without scaling, their fonts keep their size.
-    QList<QPicture> m_pictures;
+    Filled m_filled;
 };
 
 // The data of a zlib stream (a PDF's FlateDecode), unpacked; none when it is damaged or would

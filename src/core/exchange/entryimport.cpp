@@ -5,7 +5,9 @@
 #include "checks/inputchecks.h"
 #include "exam/copytables.h"
 
+#include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -183,6 +185,13 @@ QString sexLetter(const QString& text)
     return text;
 }
 
+void checkRowCount(const Sheet& sheet)
+{
+    if (sheet.size() - 1 > maxImportRows)
+        throw Error(u"Die Tabelle hat mehr als %1 Zeilen; so viele Meldungen werden nicht auf einmal übernommen."_s.arg(
+            QLocale(QLocale::German).toString(maxImportRows)));
+}
+
 [[noreturn]] void failed(const QString& cause)
 {
     throw Error(u"Die Meldungen wurden nicht übernommen; es wurde nichts gespeichert. "_s + cause);
@@ -308,9 +317,21 @@ QList<int> matchColumns(const Sheet& sheet)
     return mapping;
 }
 
+Sheet readEntryTable(const QString& path)
+{
+    Sheet sheet = readTableFile(path);
+    try {
+        checkRowCount(sheet);
+    } catch (const Error& e) {
+        throw Error(u"Die Datei \"%1\" kann nicht eingelesen werden. %2"_s.arg(QFileInfo(path).fileName(), e.text()));
+    }
+    return sheet;
+}
+
 ImportPlan planImport(const Sheet& sheet, const QList<int>& mapping, const QSet<QString>& existingZbNrs,
                       bool takeDuplicates)
 {
+    checkRowCount(sheet);
     const QList<EntryField>& fields = entryFields();
     ImportPlan plan;
     const QStringList headers = sheet.value(0);

@@ -42,6 +42,13 @@ std::pair<QString, QString> splitName(const QString& text);
 // names it, and one of whole addresses ("Am Wehr 3, 36199 Rotenburg") the postcode and town.
 QList<int> matchColumns(const Sheet& sheet);
 
+// Rows below the header row that one import takes; a whole club's season stays far below.
+inline constexpr int maxImportRows = 10'000;
+
+// The table file of an entry import (readTableFile()), refused with a German text naming the file
+// when it has more rows than an import takes.
+Sheet readEntryTable(const QString& path);
+
 // One row of the file as it will be entered.
 struct ImportRow
 {
@@ -66,6 +73,7 @@ struct ImportPlan
 // ("'=…") is read as it was. A row without a dog's name is skipped; so is a
 // ZB-Nr. already in existingZbNrs or earlier in the file, unless takeDuplicates. E-mail addresses
 // and the Wurftag are checked with the program's checks; a date that is not one is kept as typed.
+// Throws qenta::Error when the sheet has more than maxImportRows rows below its header.
 ImportPlan planImport(const Sheet& sheet, const QList<int>& mapping, const QSet<QString>& existingZbNrs,
                       bool takeDuplicates);
 

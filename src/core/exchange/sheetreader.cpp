@@ -58,6 +58,12 @@ QString megabytes(qint64 bytes)
         QLocale(QLocale::German).toString(maxCellChars)));
 }
 
+[[noreturn]] void tooManyChars()
+{
+    throw Error(u"Die Tabelle enthält mehr als %1 Zeichen; so große Tabellen werden nicht eingelesen."_s.arg(
+        QLocale(QLocale::German).toString(maxSheetChars)));
+}
+
 [[noreturn]] void tooManyColumns()
 {
     throw Error(u"Die Tabelle hat mehr als %1 Spalten; so breite Tabellen werden nicht eingelesen."_s.arg(
@@ -72,7 +78,9 @@ bool isEmptyRow(const QStringList& row)
     return true;
 }
 
-// Collects rows, dropping empty ones, and keeps count of the cells.
+// Collects rows, dropping empty ones, and keeps count of the cells and their characters. A cell
+// the file gives once for many places (a shared string, a repeated row) counts for each: whoever
+// takes the rows apart makes a copy for each place.
 class SheetBuilder
 {
 public:
@@ -84,6 +92,12 @@ public:
             return;
         if (row.size() > maxColumns)
             tooManyColumns();
+        qint64 chars = 0;
+        for (const QString& cell : std::as_const(row))
+            chars += cell.size();
+        if (chars > 0 && repeat > (maxSheetChars - m_chars) / chars)
+            tooManyChars();
+        m_chars += chars * repeat;
         for (qint64 i = 0; i < repeat; ++i) {
             m_cells += row.size();
             if (m_cells > maxCells)
@@ -96,6 +110,7 @@ public:
 private:
     Sheet m_sheet;
     qint64 m_cells = 0;
+    qint64 m_chars = 0;
 };
 
 // ---- CSV ----------------------------------------------------------------------------------------
@@ -191,8 +206,8 @@ void csvRow(int, void* context)
         return;
     try {
         state->sheet.addRow(std::move(state->row));
-    } catch (const Error&) {
-        state->error = u"cells"_s;
+    } catch (const Error& e) {
+        state->error = e.text();
     }
     state->row.clear();
 }
@@ -313,6 +328,57 @@ private:
     unzFile m_zip = nullptr;
 };
 
+// Deeper than any spreadsheet program nests its parts; refused before the reader's stack of open
+// elements grows with a file that nests millions.
+constexpr int maxXmlDepth = 256;
+
+// Reads a part of a workbook within maxXmlDepth. Only the functions here walk the elements:
+// QXmlStreamReader's own readElementText() and skipCurrentElement() would pass the bound.
+class PartReader final : public QXmlStreamReader
+{
+public:
+    PartReader(const QByteArray& data, const QString& part)
+        : QXmlStreamReader(data)
+        , m_part(part)
+    {
+    }
+
+    TokenType readNext()
+    {
+        const TokenType token = QXmlStreamReader::readNext();
+        if (token == StartElement && ++m_depth > maxXmlDepth)
+            throw qenta::Error(u"Der Teil \"%1\" der Arbeitsmappe ist tiefer als %2 Ebenen verschachtelt; so gebaute "
+                        u"Dateien werden nicht eingelesen."_s.arg(m_part, QString::number(maxXmlDepth)));
+        if (token == EndElement)
+            --m_depth;
+        return token;
+    }
+    // The text of the current element and the elements in it.
+    QString elementText()
+    {
+        QString text;
+        const int depth = m_depth;
+        while (!atEnd() && m_depth >= depth) {
+            readNext();
+            if (isCharacters())
+                text += QXmlStreamReader::text();
+            if (text.size() > maxCellChars)
+                tooLongCell();
+        }
+        return text;
+    }
+    void skipElement()
+    {
+        const int depth = m_depth;
+        while (!atEnd() && m_depth >= depth)
+            readNext();
+    }
+
+private:
+    QString m_part;
+    int m_depth = 0;
+};
+
 // An attribute by its local name, whatever its prefix.
 QStringView attr(const QXmlStreamAttributes& attributes, QStringView name)
 {
@@ -382,7 +448,7 @@ QString firstSheetPath(Workbook& book, bool* date1904)
     QString relId;
     {
         const QByteArray data = book.read(workbookPart);
-        QXmlStreamReader xml(data);
+        PartReader xml(data, workbookPart);
         while (!xml.atEnd()) {
             xml.readNext();
             if (!xml.isStartElement())
@@ -403,7 +469,7 @@ QString firstSheetPath(Workbook& book, bool* date1904)
     const QString relsPart = u"xl/_rels/workbook.xml.rels"_s;
     if (!relId.isEmpty() && book.has(relsPart)) {
         const QByteArray data = book.read(relsPart);
-        QXmlStreamReader xml(data);
+        PartReader xml(data, relsPart);
         while (!xml.atEnd()) {
             xml.readNext();
             if (xml.isStartElement() && xml.name() == u"Relationship"
@@ -422,7 +488,7 @@ QString firstSheetPath(Workbook& book, bool* date1904)
 
 // Text of the <t> elements inside the current element (a shared string or an inline string);
 // phonetic runs are left out.
-QString readRichText(QXmlStreamReader& xml)
+QString readRichText(PartReader& xml)
 {
     QString text;
     const QString end = xml.name().toString();
@@ -433,7 +499,7 @@ QString readRichText(QXmlStreamReader& xml)
             if (xml.name() == u"rPh")
                 ++phonetic;
             else if (xml.name() == u"t" && phonetic == 0) {
-                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                text += xml.elementText();
                 if (text.size() > maxCellChars)
                     tooLongCell();
             }
@@ -454,7 +520,7 @@ QStringList sharedStrings(Workbook& book)
     if (!book.has(part))
         return strings;
     const QByteArray data = book.read(part);
-    QXmlStreamReader xml(data);
+    PartReader xml(data, part);
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement() && xml.name() == u"si") {
@@ -476,7 +542,7 @@ QList<bool> dateStyles(Workbook& book)
     if (!book.has(part))
         return styles;
     const QByteArray data = book.read(part);
-    QXmlStreamReader xml(data);
+    PartReader xml(data, part);
     QHash<int, QString> formats;
     bool inCellXfs = false;
     while (!xml.atEnd()) {
@@ -529,7 +595,7 @@ void putCell(QStringList& row, int column, QString text)
 
 // The text of a cell: its paragraphs joined by line breaks, with text:s, text:tab and
 // text:line-break expanded.
-QString readOdsCellText(QXmlStreamReader& xml)
+QString readOdsCellText(PartReader& xml)
 {
     QString text;
     int paragraphs = 0;
@@ -550,7 +616,7 @@ QString readOdsCellText(QXmlStreamReader& xml)
             } else if (name == u"line-break") {
                 text += u'\n';
             } else if (name == u"annotation") {
-                xml.skipCurrentElement();
+                xml.skipElement();
                 --depth;
             }
         } else if (xml.isEndElement()) {
@@ -610,10 +676,10 @@ Sheet readCsv(const QByteArray& input)
     libcsv().csv_free(&parser);
     if (state.error == u"cell")
         tooLongCell();
-    if (state.error == u"cells")
-        tooManyCells();
     if (state.error == u"columns")
         tooManyColumns();
+    if (!state.error.isEmpty())
+        throw Error(state.error);
     if (parsed != size_t(data.size()) || failure == CSV_ENOMEM)
         throw Error(u"Die CSV-Datei kann nicht gelesen werden: %1."_s.arg(
             QString::fromUtf8(libcsv().csv_strerror(failure))));
@@ -630,7 +696,7 @@ Sheet readXlsx(const QByteArray& data)
     const QByteArray sheetData = book.read(sheetPart);
 
     SheetBuilder sheet;
-    QXmlStreamReader xml(sheetData);
+    PartReader xml(sheetData, sheetPart);
     QStringList row;
     bool inRow = false;
     while (!xml.atEnd()) {
@@ -650,11 +716,11 @@ Sheet readXlsx(const QByteArray& data)
                     xml.readNext();
                     if (xml.isStartElement()) {
                         if (xml.name() == u"v")
-                            value = xml.readElementText();
+                            value = xml.elementText();
                         else if (xml.name() == u"is")
                             inlineText = readRichText(xml);
                         else
-                            xml.skipCurrentElement();
+                            xml.skipElement();
                     } else if (xml.isEndElement() && xml.name() == u"c") {
                         break;
                     }
@@ -704,7 +770,7 @@ Sheet readOds(const QByteArray& data)
     const QByteArray content = book.read(part);
 
     SheetBuilder sheet;
-    QXmlStreamReader xml(content);
+    PartReader xml(content, part);
     int tableDepth = 0;
     bool done = false;
     QStringList row;

@@ -15,6 +15,8 @@ using Sheet = QList<QStringList>;
 inline constexpr qint64 maxWorkbookEntryBytes = 64 * 1024 * 1024; // one uncompressed part of a workbook
 inline constexpr qint64 maxCells = 2'000'000;                       // cells read from one sheet
 inline constexpr int maxCellChars = 32'767;                         // a spreadsheet program's own cell limit
+// Characters of one sheet, a cell counted for every place it stands (a shared string, a repeated row).
+inline constexpr qint64 maxSheetChars = 16'000'000;
 inline constexpr int maxColumns = 1'000;
 
 // Reads a CSV text: UTF-8 (with or without BOM) or Windows-1252, told apart by whether the bytes

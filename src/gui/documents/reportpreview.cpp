@@ -1,6 +1,7 @@
 #include "reportpreview.h"
 
 #include "app/appcontext.h"
+#include "app/error.h"
 #include "common/guarded.h"
 #include "common/prompts.h"
 #include "common/shell.h"
@@ -296,7 +297,13 @@ void ReportPreview::loadFile()
         return;
     }
     const QByteArray bytes = file.readAll();
-    const auto pages = ReportPages::fromPdf(bytes);
+    std::optional<ReportPages> pages;
+    try {
+        pages = ReportPages::fromPdf(bytes);
+    } catch (const Error& e) {
+        Prompts::error(this, u"Die Datei „%1“ %2"_s.arg(shown, e.text()));
+        return;
+    }
     if (!pages) {
         if (!bytes.startsWith("%PDF-")) {
             Prompts::error(this, u"Die Datei „%1“ ist keine lesbare PDF-Datei."_s.arg(shown));
@@ -308,7 +315,7 @@ void ReportPreview::loadFile()
             Prompts::error(this, u"Die Datei „%1“ wird nicht geöffnet: nur Dateien mit der Endung „.pdf“ zeigt "
                                  u"das PDF-Programm des Systems."_s.arg(shown));
         } else {
-            // A PDF file the preview did not save holds no pages it can draw: the system's PDF
+            // A PDF file the preview did not save holds no pages it can lay out: the system's PDF
             // viewer shows it.
             openFileWithShell(this, path);
         }

@@ -91,7 +91,7 @@ void ExchangeController::importEntries()
     const qint64 examId = m_exams->value(u"id"_s).toLongLong();
     exchange::Sheet sheet;
     try {
-        sheet = exchange::readTableFile(path);
+        sheet = exchange::readEntryTable(path);
     } catch (const qenta::Error& e) {
         Prompts::error(m_window, e.text());
         return;

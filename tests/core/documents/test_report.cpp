@@ -6,12 +6,14 @@
 #include "pdftext.h"
 #include "qrread.h"
 #include "sampledata.h"
+#include "savedpages.h"
 #include "unprivileged.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QtEndian>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -25,6 +27,9 @@ namespace {
 
 using testsupport::pdfFilePages;
 using testsupport::pdfPages;
+using testsupport::pdfWithSavedContent;
+using testsupport::recordedPolygonPdf;
+using testsupport::savedContent;
 
 const QString head = u"<!-- QENTA-Vorlage -->\n"_s;
 
@@ -116,6 +121,9 @@ class TestReport : public QObject
     void fillingIsBounded();
     void paymentCodeOnInvitation();
     void pagesComeBackFromTheirPdf();
+    void craftedSavedPages_data();
+    void craftedSavedPages();
+    void savedPagesLoadNothingFromOutside();
     void savedPagesUnpackWithinALimit_data();
     void savedPagesUnpackWithinALimit();
 };
@@ -1104,27 +1112,138 @@ void TestReport::pagesComeBackFromTheirPdf()
                             testsupport::pdfPageImage(plain, 1, 96)) < 0.01);
 
     QVERIFY(!qenta::documents::ReportPages::fromPdf(plain));
-    QVERIFY(!qenta::documents::ReportPages::fromPdf(embedded.left(embedded.size() / 2)));
     QVERIFY(!qenta::documents::ReportPages::fromPdf(embedded.mid(1)));
+    // The attached file's data spoilt.
+    const auto ref = QRegularExpression(u"/EF <</F (\\d+) 0 R"_s).match(QString::fromLatin1(embedded));
+    QVERIFY(ref.hasMatch());
+    const qsizetype stream = embedded.indexOf("stream", embedded.indexOf("\n" + ref.captured(1).toLatin1() + " 0 obj"));
+    QVERIFY(stream > 0);
+    QByteArray spoilt = embedded;
+    for (qsizetype i = stream + 20; i < stream + 40; ++i)
+        spoilt[i] = char(spoilt.at(i) ^ 0x55);
+    QVERIFY_THROWS_EXCEPTION(qenta::Error, qenta::documents::ReportPages::fromPdf(spoilt));
+}
 
-    // A damaged length of the first page's drawing: longer than the data, or claiming 4 GB.
-    QByteArray payload = pages.recordedPayload();
-    QVERIFY(qenta::documents::ReportPages::fromPayload(payload));
-    QDataStream header(payload);
-    QByteArray magic;
-    quint32 version = 0, count = 0, length = 0;
-    header >> magic >> version >> count;
-    const qsizetype lengthAt = header.device()->pos();
-    header >> length;
-    QVERIFY(length > 0);
-    for (const quint32 damaged : {quint32(payload.size()), quint32(0xFFFFFFFE)}) {
-        QByteArray changed = payload;
-        QDataStream out(&changed, QIODevice::ReadWrite);
-        out.device()->seek(lengthAt);
-        out << damaged;
-        QVERIFY(!qenta::documents::ReportPages::fromPayload(changed));
+namespace {
+
+QString refusalOf(const QByteArray& pdf)
+{
+    try {
+        const auto pages = ReportPages::fromPdf(pdf);
+        return pages ? u"%1 Seiten"_s.arg(pages->count()) : u"keine Seiten"_s;
+    } catch (const qenta::Error& e) {
+        return e.text();
     }
-    QVERIFY(!qenta::documents::ReportPages::fromPayload(payload.left(payload.size() - 1)));
+}
+
+QByteArray pngOfSize(int width, int height)
+{
+    QImage small(1, 1, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    small.save(&buffer, "PNG");
+    // The size stands in the IHDR chunk; its checksum is made to fit again.
+    qToBigEndian<quint32>(quint32(width), png.data() + 16);
+    qToBigEndian<quint32>(quint32(height), png.data() + 20);
+    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(png.constData() + 12), 17));
+    qToBigEndian<quint32>(crc, png.data() + 29);
+    return png;
+}
+
+} // namespace
+
+void TestReport::craftedSavedPages_data()
+{
+    QTest::addColumn<QByteArray>("pdf");
+    QTest::addColumn<QString>("refusal");
+    const QString damaged = u"ist beschädigt: die Seiten des Berichts darin können nicht gelesen werden."_s;
+    const QByteArray polygon = recordedPolygonPdf();
+    QVERIFY(!polygon.isEmpty());
+    QTest::newRow("earlier version, polygon of 4 billion points")
+        << polygon << u"wurde mit einer früheren Version von QENTA-Prüfungen gespeichert"_s;
+    const auto parts = [](const QString& content, quint32 pages) {
+        return [content, pages](QDataStream& out) {
+            out << QString() << content << QString() << QString() << pages;
+            for (quint32 page = 0; page < pages; ++page)
+                out << QString() << QString();
+        };
+    };
+    QTest::newRow("content claiming 4 GB") << pdfWithSavedContent(savedContent(2, [](QDataStream& out) {
+        out << QString() << quint32(0xFFFFFFF0) << QByteArray(1000, 'x');
+    })) << damaged;
+    QTest::newRow("cut off") << pdfWithSavedContent(savedContent(2, parts(u"<p>Einladung</p>"_s, 1)).chopped(1))
+                             << damaged;
+    QTest::newRow("a million pages") << pdfWithSavedContent(savedContent(2, parts(u"<p>x</p>"_s, 1000000)))
+                                     << damaged;
+    QTest::newRow("picture of 10 billion pixels")
+        << pdfWithSavedContent(savedContent(2, [&](QDataStream& out) {
+               parts(u"<img src=\"karte\">"_s, 1)(out);
+               out << quint32(1) << u"karte"_s << pngOfSize(100000, 100000);
+           }))
+        << damaged;
+    // Nesting the layout would take minutes for: tables in tables, spans in spans.
+    QTest::newRow("tables 5 deep") << pdfWithSavedContent(savedContent(2, [&](QDataStream& out) {
+        parts(u"<table><tr><td>"_s.repeated(5) + u"x"_s, 1)(out);
+        out << quint32(0);
+    })) << damaged;
+    QTest::newRow("spans 65 deep in the footer") << pdfWithSavedContent(savedContent(2, [&](QDataStream& out) {
+        out << QString() << u"<p>x</p>"_s << QString() << QString() << quint32(1) << QString()
+            << u"<span>"_s.repeated(65) + u"Seite 1"_s << quint32(0);
+    })) << damaged;
+    QTest::newRow("tables 4 deep, closed spans and unclosed cells") << pdfWithSavedContent(savedContent(2, [&](QDataStream& out) {
+        parts(u"<table><tr><td>"_s.repeated(4) + u"<p>x<p>y"_s + u"<span>x</span>"_s.repeated(1000), 1)(out);
+        out << quint32(0);
+    })) << u"1 Seiten"_s;
+    QTest::newRow("laid out again") << pdfWithSavedContent(savedContent(2, [&](QDataStream& out) {
+        parts(u"<p>Einladung</p>"_s, 1)(out);
+        out << quint32(0);
+    })) << u"1 Seiten"_s;
+}
+
+// A saved file is read, not played: what it holds is laid out again by the report layer, within
+// limits checked before anything is set aside, and a file of an earlier version is refused.
+void TestReport::craftedSavedPages()
+{
+    QFETCH(QByteArray, pdf);
+    QFETCH(QString, refusal);
+    QElapsedTimer timer;
+    timer.start();
+    const QString found = refusalOf(pdf);
+    QVERIFY2(found.startsWith(refusal), qPrintable(found));
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+}
+
+// A saved report's content names a style sheet on the disk and a picture beside it: neither is
+// read when it is laid out again.
+void TestReport::savedPagesLoadNothingFromOutside()
+{
+    QTemporaryDir dir;
+    QFile css(dir.filePath(u"gross.css"_s));
+    QVERIFY(css.open(QIODevice::WriteOnly));
+    css.write("p { font-size: 72pt; }");
+    css.close();
+    QImage picture(400, 400, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    QVERIFY(picture.save(dir.filePath(u"bild.png"_s)));
+    const QString content = u"<link rel=\"stylesheet\" type=\"text/css\" href=\"%1\"/><p>Einladung</p>"
+                            u"<img src=\"%2\">"_s.arg(QUrl::fromLocalFile(css.fileName()).toString(),
+                                                      dir.filePath(u"bild.png"_s));
+    const QByteArray pdf = pdfWithSavedContent(savedContent(2, [&](QDataStream& out) {
+        out << QString() << content << QString() << QString() << quint32(1) << QString() << QString() << quint32(0);
+    }));
+    const auto pages = ReportPages::fromPdf(pdf);
+    QVERIFY(pages);
+    const QList<PageText> texts = pages->texts(0);
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.first().box.height() < 30, qPrintable(QString::number(texts.first().box.height())));
+    const QImage page = pages->render(0, 1);
+    int dark = 0;
+    for (int y = 0; y < page.height(); y += 2)
+        for (int x = 0; x < page.width(); x += 2)
+            dark += qGray(page.pixel(x, y)) < 50;
+    QVERIFY2(dark < 2000, qPrintable(QString::number(dark)));
 }
 
 void TestReport::savedPagesUnpackWithinALimit_data()

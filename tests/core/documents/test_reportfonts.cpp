@@ -53,7 +53,10 @@ private slots:
         QVERIFY(QFontDatabase::removeApplicationFont(next));
         setReportFontFolder(folder.path());
         QVERIFY(QFontDatabase::applicationFontFamilies(next).isEmpty());
-        QVERIFY(!ReportPages::fromPayload(QByteArray()));
+        FilledReport filled;
+        filled.content = u"<p>Einladung</p>"_s;
+        const QByteArray saved = ReportPages(1, {}, [filled] { return filled; }).savedPayload();
+        QCOMPARE(ReportPages::fromPayload(saved).count(), 1);
         QCOMPARE(QFontDatabase::applicationFontFamilies(next), families);
     }
 };

@@ -186,6 +186,12 @@ private slots:
         QTest::newRow("ods decimal") << ods << 3 << 1 << 7 << u"25,5"_s;
         QTest::newRow("ods text:s") << ods << 3 << 2 << 0 << u"Ivo  der Zweite"_s;
         QTest::newRow("ods repeated empty columns") << ods << 3 << 2 << 5 << u"ivo@example.de"_s;
+        // Dates as a German Excel writes them: a format with the locale's prefix, the 1904 date system.
+        for (const QString& made : {u"entries_excel_de_dates.xlsx"_s, u"entries_excel_de_1904.xlsx"_s}) {
+            const QByteArray tag = made.section(u'_', -1).toLatin1();
+            QTest::newRow(tag + " date format with locale prefix") << made << 3 << 1 << 2 << u"03.04.2020"_s;
+            QTest::newRow(tag + " built-in date format") << made << 3 << 2 << 2 << u"15.11.2020"_s;
+        }
         // Saved by LibreOffice Calc 7.4 (German locale) from a CSV with typed dates and numbers.
         for (const QString& made : {u"entries_libreoffice.xlsx"_s, u"entries_libreoffice.ods"_s}) {
             const QByteArray tag = made.section(u'.', -1).toLatin1();
@@ -686,6 +692,38 @@ private slots:
             "</office:document-content>";
         QTest::newRow("ods repeated rows") << u"ods"_s << zipOf({{u"content.xml"_s, odsRows}})
                                            << u"mehr als 2.000.000 Zellen"_s;
+        // A cell given once and standing in two million places counts for each: a padded cell in a
+        // repeated row (326 bytes), a padded shared string in 1,999,000 cells (156 KB). Planned
+        // without the limit, each place took a trimmed copy of 64 KB.
+        const QByteArray padded = "<text:p><text:s/>a<text:s text:c=\"32762\"/>b<text:s/></text:p>";
+        const QByteArray odsPadded =
+            "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+            "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:spreadsheet>"
+            "<table:table><table:table-row><table:table-cell><text:p>Hund</text:p></table:table-cell></table:table-row>"
+            "<table:table-row table:number-rows-repeated=\"1999990\"><table:table-cell>" + padded +
+            "</table:table-cell></table:table-row></table:table></office:spreadsheet></office:body>"
+            "</office:document-content>";
+        QTest::newRow("ods padded cell in 2 million rows") << u"ods"_s << zipOf({{u"content.xml"_s, odsPadded}})
+                                                           << u"mehr als 16.000.000 Zeichen"_s;
+        const QByteArray sharedPadded = " " + QByteArray(32765, 'x') + " ";
+        QTest::newRow("xlsx padded shared string in 1,999,000 cells")
+            << u"xlsx"_s
+            << zipOf({{u"xl/workbook.xml"_s, "<workbook><sheets/></workbook>"},
+                      {u"xl/sharedStrings.xml"_s,
+                       "<sst><si><t>Hund</t></si><si><t xml:space=\"preserve\">" + sharedPadded + "</t></si></sst>"},
+                      {u"xl/worksheets/sheet1.xml"_s,
+                       "<worksheet><sheetData><row><c t=\"s\"><v>0</v></c></row>"
+                           + QByteArray("<row><c t=\"s\"><v>1</v></c></row>").repeated(1'999'000)
+                           + "</sheetData></worksheet>"}})
+            << u"mehr als 16.000.000 Zeichen"_s;
+        // 21 million elements inside each other in 61 KB; and a cell's value nested a million deep.
+        QTest::newRow("ods nested 21 million deep")
+            << u"ods"_s << zipOf({{u"content.xml"_s, QByteArray("<a>").repeated(21'000'000)}})
+            << u"Der Teil \"content.xml\" der Arbeitsmappe ist tiefer als 256 Ebenen verschachtelt"_s;
+        QTest::newRow("xlsx cell value nested a million deep")
+            << u"xlsx"_s << minimalXlsx("<row><c><v>" + QByteArray("<x>").repeated(1'000'000) + "</v></c></row>")
+            << u"ist tiefer als 256 Ebenen verschachtelt"_s;
         QTest::newRow("not a zip") << u"xlsx"_s << QByteArray("Hund;ZB\n") << u"kein gültiges ZIP-Archiv"_s;
         QTest::newRow("broken xml") << u"xlsx"_s << minimalXlsx("<row><c") << u"ist kein gültiges XML"_s;
     }
@@ -703,6 +741,20 @@ private slots:
         QVERIFY2(error.startsWith(u"Die Datei \"hostile."_s + suffix + u"\" kann nicht eingelesen werden."_s),
                  qPrintable(error));
         QVERIFY2(timer.elapsed() < 10'000, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    // An import takes at most 10,000 rows: one more is refused before any row is planned.
+    void importRowLimit()
+    {
+        const QString path = m_dir.filePath(u"viele.csv"_s);
+        const QByteArray rows = QByteArray("Hund;ZB\n") + QByteArray("Asta;DD 1/20\n").repeated(maxImportRows);
+        testsupport::writeFile(path, rows);
+        QCOMPARE(planImport(readEntryTable(path), {0, 1}, {}, true).rows.size(), maxImportRows);
+        testsupport::writeFile(path, rows + "Bruno;DD 2/20\n");
+        QCOMPARE(errorOf([&] { readEntryTable(path); }),
+                 u"Die Datei \"viele.csv\" kann nicht eingelesen werden. Die Tabelle hat mehr als 10.000 Zeilen; so "
+                 u"viele Meldungen werden nicht auf einmal übernommen."_s);
+        QVERIFY(errorOf([&] { planImport(readTableFile(path), {0, 1}, {}, true); }).contains(u"mehr als 10.000 Zeilen"_s));
     }
 
     void serialDates_data()

@@ -2,6 +2,7 @@
 #include "pdftext.h"
 #include "qrread.h"
 #include "sampledata.h"
+#include "savedpages.h"
 #include "testfiles.h"
 
 #include "app/clock.h"
@@ -610,7 +611,18 @@ void TestDocuments::previewSaveLoadPrintFind()
     QVERIFY(notPdf.open(QIODevice::WriteOnly));
     notPdf.write("kein PDF");
     notPdf.close();
-    const std::pair<QString, QString> cases[] = {{broken, u"ist beschädigt"_s}, {foreign, u"keine lesbare PDF-Datei"_s}};
+    // A file of an earlier version, whose pages were recorded drawings: one crafted to claim a
+    // polygon of 4 billion points.
+    const QString older = dir.filePath(u"frueher.pdf"_s);
+    QFile olderFile(older);
+    QVERIFY(olderFile.open(QIODevice::WriteOnly));
+    olderFile.write(testsupport::recordedPolygonPdf());
+    olderFile.close();
+    const std::pair<QString, QString> cases[] = {
+        {broken, u"ist beschädigt"_s},
+        {foreign, u"keine lesbare PDF-Datei"_s},
+        {older, u"„%1“ wurde mit einer früheren Version von QENTA-Prüfungen gespeichert"_s.arg(
+                    QDir::toNativeSeparators(older))}};
     for (const auto& [path, message] : cases) {
         qenta::ui::Prompts::clearLog();
         answer = path;

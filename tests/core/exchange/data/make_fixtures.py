@@ -4,7 +4,9 @@ save them (no office program runs on the build machines): a German spreadsheet p
 (Windows-1252, ";", CRLF, a quoted line break), a UTF-8 CSV with BOM and ",", an .xlsx as Excel
 writes it (shared strings with a rich-text run and a phonetic run, an inline string, a style with
 a date format, the first sheet reached through the relationships) and an .ods as LibreOffice
-writes it (repeated columns and a block of a million repeated empty rows at the end).
+writes it (repeated columns and a block of a million repeated empty rows at the end), and two
+workbooks as a German Excel writes dates: a number format with a locale prefix ([$-407]), in the
+1900 and in the 1904 date system.
 Run from this folder: python3 make_fixtures.py
 
 entries_libreoffice.xlsx and entries_libreoffice.ods are not written here: LibreOffice Calc 7.4
@@ -25,6 +27,29 @@ def add(z, name, text, compress=zipfile.ZIP_DEFLATED):
     info = zipfile.ZipInfo(name, ZIP_DATE)
     info.compress_type = compress
     z.writestr(info, text.encode("utf-8") if isinstance(text, str) else text)
+
+XLSX_TYPES = {
+    "workbook": "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
+    "worksheet": "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml",
+    "styles": "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml",
+    "sharedStrings": "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml",
+}
+
+
+def add_package(z, parts):
+    """The content types and the package relationship of a workbook with the given (part, kind)."""
+    add(z, "[Content_Types].xml",
+        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
+        '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+        '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+        '<Default Extension="xml" ContentType="application/xml"/>'
+        + "".join('<Override PartName="/%s" ContentType="%s"/>' % (part, XLSX_TYPES[kind]) for part, kind in parts)
+        + '</Types>')
+    add(z, "_rels/.rels",
+        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
+        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+        'officeDocument" Target="xl/workbook.xml"/></Relationships>')
 
 
 def csv_files():
@@ -50,26 +75,9 @@ def xlsx():
     ns = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
     rns = 'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
     with zipfile.ZipFile("entries_excel.xlsx", "w") as z:
-        add(z, "[Content_Types].xml",
-            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
-            '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-            '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-            '<Default Extension="xml" ContentType="application/xml"/>'
-            '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.'
-            'spreadsheetml.sheet.main+xml"/>'
-            '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-'
-            'officedocument.spreadsheetml.worksheet+xml"/>'
-            '<Override PartName="/xl/worksheets/sheet2.xml" ContentType="application/vnd.openxmlformats-'
-            'officedocument.spreadsheetml.worksheet+xml"/>'
-            '<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.'
-            'spreadsheetml.styles+xml"/>'
-            '<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-'
-            'officedocument.spreadsheetml.sharedStrings+xml"/></Types>')
-        add(z, "_rels/.rels",
-            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
-            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-            '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
-            'officeDocument" Target="xl/workbook.xml"/></Relationships>')
+        add_package(z, [("xl/workbook.xml", "workbook"), ("xl/worksheets/sheet1.xml", "worksheet"),
+                        ("xl/worksheets/sheet2.xml", "worksheet"), ("xl/styles.xml", "styles"),
+                        ("xl/sharedStrings.xml", "sharedStrings")])
         # The first sheet in the workbook is sheet2.xml: the order of the parts says nothing.
         add(z, "xl/workbook.xml",
             '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
@@ -132,6 +140,61 @@ def xlsx():
             '</row></sheetData></worksheet>' % ns)
 
 
+def german_xlsx(name, date1904):
+    """A Wurftag typed as 03.04.2020 and one as 15.11.2020, the first in a format German Excel writes
+    with the locale's prefix, the second in the built-in short date; with date1904 the workbook counts
+    days from 1904 as "1904-Datumswerte verwenden" makes Excel do."""
+    ns = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+    rns = 'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
+    offset = 1462 if date1904 else 0
+    with zipfile.ZipFile(name, "w") as z:
+        add_package(z, [("xl/workbook.xml", "workbook"), ("xl/worksheets/sheet1.xml", "worksheet"),
+                        ("xl/styles.xml", "styles")])
+        add(z, "xl/workbook.xml",
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
+            '<workbook %s %s><fileVersion appName="xl" lastEdited="7" lowestEdited="7" rupBuild="27328"/>'
+            '<workbookPr %sdefaultThemeVersion="166925"/><bookViews><workbookView xWindow="-120" '
+            'yWindow="-120" windowWidth="29040" windowHeight="15840"/></bookViews>'
+            '<sheets><sheet name="Tabelle1" sheetId="1" r:id="rId1"/></sheets>'
+            '<calcPr calcId="191029"/></workbook>' % (ns, rns, 'date1904="1" ' if date1904 else ''))
+        add(z, "xl/_rels/workbook.xml.rels",
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
+            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+            'worksheet" Target="worksheets/sheet1.xml"/>'
+            '<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+            'styles" Target="styles.xml"/></Relationships>')
+        add(z, "xl/styles.xml",
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
+            '<styleSheet %s><numFmts count="1"><numFmt numFmtId="164" formatCode="[$-407]DD.MM.YYYY"/>'
+            '</numFmts><fonts count="1"><font><sz val="11"/><color theme="1"/><name val="Calibri"/>'
+            '<family val="2"/><scheme val="minor"/></font></fonts>'
+            '<fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill '
+            'patternType="gray125"/></fill></fills><borders count="1"><border><left/><right/><top/><bottom/>'
+            '<diagonal/></border></borders>'
+            '<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>'
+            '<cellXfs count="3"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>'
+            '<xf numFmtId="164" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>'
+            '<xf numFmtId="14" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/></cellXfs>'
+            '<cellStyles count="1"><cellStyle name="Standard" xfId="0" builtinId="0"/></cellStyles>'
+            '</styleSheet>' % ns)
+
+        def t(ref, text):
+            return '<c r="%s" t="inlineStr"><is><t>%s</t></is></c>' % (ref, text)
+        rows = ('<row r="1" spans="1:3">%s%s%s</row>' % (t("A1", "Name des Hundes"), t("B1", "ZB-Nr."),
+                                                          t("C1", "Wurftag"))
+                + '<row r="2" spans="1:3">%s%s<c r="C2" s="1"><v>%d</v></c></row>'
+                % (t("A2", "Asta vom Bärenfeld"), t("B2", "DD 12345/20"), 43924 - offset)
+                + '<row r="3" spans="1:3">%s%s<c r="C3" s="2"><v>%d</v></c></row>'
+                % (t("A3", "Bruno"), t("B3", "DD 22/20"), 44150 - offset))
+        add(z, "xl/worksheets/sheet1.xml",
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
+            '<worksheet %s %s><dimension ref="A1:C3"/><sheetViews><sheetView tabSelected="1" workbookViewId="0"/>'
+            '</sheetViews><sheetFormatPr defaultRowHeight="15"/><sheetData>%s</sheetData>'
+            '<pageMargins left="0.7" right="0.7" top="0.787401575" bottom="0.787401575" header="0.3" '
+            'footer="0.3"/></worksheet>' % (ns, rns, rows))
+
+
 def ods():
     ns = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
           'xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" '
@@ -182,4 +245,6 @@ def ods():
 
 csv_files()
 xlsx()
+german_xlsx("entries_excel_de_dates.xlsx", False)
+german_xlsx("entries_excel_de_1904.xlsx", True)
 ods()
