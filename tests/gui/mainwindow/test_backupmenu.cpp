@@ -262,11 +262,13 @@ private slots:
                                         u"Die aktuelle Datenbank wird vorher im Ordner \"Sicherung\" gesichert."_s
                                             .arg(QDir::toNativeSeparators(db), QDir::toNativeSeparators(chosen)));
         }
+        // Nothing is left beside the database but the lock of the running program.
+        const QStringList filesBesideTheDatabase{u".verein.db.lock"_s, u"verein.db"_s};
         if (!cause.isEmpty() || kind == u"no") {
             QCOMPARE(fileBytes(db), before);
             QVERIFY(!QFileInfo::exists(savedPath));
             QCOMPARE(titles(w.get()), QStringList{u"Aktuell geändert"_s});
-            QCOMPARE(QDir(env.workFolder).entryList(QDir::Files | QDir::Hidden), QStringList{u"verein.db"_s});
+            QCOMPARE(QDir(env.workFolder).entryList(QDir::Files | QDir::Hidden), filesBesideTheDatabase);
             return;
         }
 
@@ -288,7 +290,7 @@ private slots:
         expectedMessages << u"Die Datensicherung \"%1\" wurde wiederhergestellt.\nDie vorherige Datenbank wurde "
                             u"gesichert als:\n%2"_s.arg(QDir::toNativeSeparators(chosen), QDir::toNativeSeparators(savedPath));
         QCOMPARE(messages, expectedMessages);
-        QCOMPARE(QDir(env.workFolder).entryList(QDir::Files | QDir::Hidden), QStringList{u"verein.db"_s});
+        QCOMPARE(QDir(env.workFolder).entryList(QDir::Files | QDir::Hidden), filesBesideTheDatabase);
     }
 
     // The way back when the database is damaged: SQLite cannot copy it, so it is kept byte for
