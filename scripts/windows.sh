@@ -46,7 +46,7 @@ say() { echo "[windows.sh $(date -u +%H:%M:%S)] $*"; }
 # --- 1. packages ----------------------------------------------------------------------------
 packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 fonts-wine nsis
   cmake ninja-build make perl tcl autoconf automake libtool pkg-config dpkg-dev xz-utils zip unzip
-  xvfb xauth x11-apps qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
+  xvfb xauth x11-apps xdotool locales qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
   libsimpleini-dev libkainjow-mustache-dev fonts-lato)
 missing=()
 for p in "${packages[@]}"; do
@@ -56,6 +56,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   say "Installing: ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# The start checks start the program with a German locale, as a German Windows has it: Wine takes
+# its locale from the Unix one, which must exist for that.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+  say "Generating the locale de_DE.UTF-8"
+  $sudo sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+  $sudo locale-gen >/dev/null
 fi
 
 # --- 2. dependencies ------------------------------------------------------------------------
@@ -379,6 +388,9 @@ rm -rf "$stage"
 mkdir -p "$stage" dist
 cp -r "$build/app/." "$stage/"
 rm -f "$stage"/QENTA.db "$stage"/QENTA.ini
+# The repository's placeholders of empty folders are no program files: the folders stay (the zip
+# keeps empty folders, the installer makes PDF\).
+find "$stage" -name .gitkeep -delete
 for plugin in platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qjpeg.dll \
   imageformats/qgif.dll imageformats/qico.dll sqldrivers/qsqlite.dll tls/qschannelbackend.dll; do
   mkdir -p "$stage/$(dirname "$plugin")"
@@ -462,22 +474,79 @@ if [ "$tests" != none ]; then
   [ $rc -eq 0 ] || { say "Tests under Wine failed"; exit $rc; }
 fi
 
-# The packed program in an empty copy of its folder, under a path with umlauts: it must create its
-# database there.
+# The packed program started as a user starts it, in an empty copy of its folder below a path with
+# umlauts: German locale, the real Windows platform on an X display of a laptop's size, none of the
+# QT_* variables or DLL paths of the test wrapper (the folder carries its DLLs and plugins). It
+# must create its database, show its main window (and on a first start the settings window over
+# it), still run 20 s later with no crash window, and end when closed through its menu.
+user_display=""
+start_user_display() {
+  [ -n "$user_display" ] && return
+  local n=70
+  while [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
+  Xvfb :$n -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
+  user_xvfb=$!
+  user_display=:$n
+  sleep 2
+}
+# Names of the top-level windows on the user's display, one a line.
+window_names() {
+  DISPLAY=$user_display xdotool search --onlyvisible --name . 2>/dev/null | while read -r w; do
+    DISPLAY=$user_display xdotool getwindowname "$w" 2>/dev/null
+  done
+}
+crash_window() { window_names | grep -E 'Programmfehler|Program Error|Wine-Debugger|Wine Debugger'; }
 start_check() {
-  local folder=$1 what=$2 pid waited=0
+  local folder=$1 what=$2 pid waited=0 names
   rm -f "$folder/QENTA.db"
+  start_user_display
+  local prefix_dir=$QENTA_WIN64_CACHE_ROOT/wineprefix-user
   # Started in its folder, as Explorer and the shortcuts start it: the database path of a first
   # start ("QENTA.db") is relative to the working directory.
-  (cd "$folder" && QT_QPA_PLATFORM=offscreen QENTA_WINE_TIMEOUT=120 exec "$root/scripts/wine-run.sh" ./qenta.exe) &
+  (cd "$folder" && exec env $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\|WINEQT_[A-Za-z0-9_]*\|WINEPATH\)=.*/-u \1/p') \
+    DISPLAY=$user_display LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 LANGUAGE=de WINEPREFIX="$prefix_dir" \
+    WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all timeout -k 10 180 /usr/lib/wine/wine64 ./qenta.exe) &
   pid=$!
-  while [ ! -s "$folder/QENTA.db" ] && [ $waited -lt 90 ] && kill -0 $pid 2>/dev/null; do
+  while [ $waited -lt 120 ] && kill -0 $pid 2>/dev/null; do
+    names=$(window_names)
+    if crash_window >/dev/null; then break; fi
+    if [ -s "$folder/QENTA.db" ] && printf '%s\n' "$names" | grep -q 'Prüfungen QENTA'; then break; fi
     sleep 1; waited=$((waited + 1))
   done
-  kill $pid 2>/dev/null || true
-  wait $pid 2>/dev/null || true
-  [ -s "$folder/QENTA.db" ] || { say "Start check ($what): no database after ${waited} s"; exit 1; }
-  say "Start check ($what): qenta.exe created its database in ${waited} s"
+  fail() {
+    say "Start check ($what): $1"
+    say "Windows on the display: $(window_names | paste -sd'|')"
+    DISPLAY=$user_display xwd -root -silent > "$root/dist/start-check-$what.xwd" 2>/dev/null || true
+    kill $pid 2>/dev/null || true
+    WINEPREFIX="$prefix_dir" /usr/lib/wine/wineserver -k 2>/dev/null || true
+    exit 1
+  }
+  crash_window >/dev/null && fail "crash window after ${waited} s"
+  kill -0 $pid 2>/dev/null || fail "qenta.exe ended after ${waited} s"
+  [ -s "$folder/QENTA.db" ] || fail "no database after ${waited} s"
+  window_names | grep -q 'Prüfungen QENTA' || fail "no main window after ${waited} s"
+  say "Start check ($what): main window shown and database created after ${waited} s"
+  sleep 20
+  crash_window >/dev/null && fail "crash window within 20 s after the start"
+  kill -0 $pid 2>/dev/null || fail "qenta.exe ended within 20 s after the start"
+  # A first start shows the settings window over the main window: closed with Escape, then
+  # "Datei" -> "Beenden" (the last entry of the menu) with the mouse and the keyboard.
+  local w
+  w=$(DISPLAY=$user_display xdotool search --onlyvisible --name 'Einstellungen' 2>/dev/null | head -1)
+  if [ -n "$w" ]; then
+    DISPLAY=$user_display xdotool windowactivate --sync "$w" key Escape 2>/dev/null || \
+      DISPLAY=$user_display xdotool windowfocus --sync "$w" key Escape
+    sleep 2
+  fi
+  w=$(DISPLAY=$user_display xdotool search --onlyvisible --name 'Prüfungen QENTA' | head -1)
+  DISPLAY=$user_display xdotool mousemove --window "$w" 18 10 click 1
+  sleep 1
+  DISPLAY=$user_display xdotool key Up Return
+  waited=0
+  while kill -0 $pid 2>/dev/null && [ $waited -lt 30 ]; do sleep 1; waited=$((waited + 1)); done
+  kill -0 $pid 2>/dev/null && fail "still running 30 s after \"Datei\" -> \"Beenden\""
+  wait $pid || fail "qenta.exe ended with exit code $? after \"Beenden\""
+  say "Start check ($what): ran 20 s without a crash and ended through \"Datei\" -> \"Beenden\""
 }
 check=$(mktemp -d)
 mkdir -p "$check/Jürgen/Prüfungen"
@@ -496,8 +565,10 @@ for kept in QENTA.db QENTA.ini PDF/Einladung.pdf Sicherung/QENTA_2025-01-01.db; 
   [ -f "$inst/$kept" ] || { say "Uninstaller removed $kept"; exit 1; }
 done
 [ ! -f "$inst/qenta.exe" ] || { say "Uninstaller left qenta.exe"; exit 1; }
+if unzip -l "dist/$name.zip" | grep -q '\.gitkeep'; then say "The zip holds a .gitkeep"; exit 1; fi
 say "Installer: update and uninstall kept the database, settings, backups and PDFs"
 rm -rf "$check"
+[ -z "${user_xvfb:-}" ] || kill "$user_xvfb" 2>/dev/null || true
 say "Done: dist/$name.zip, dist/$name-setup.exe"
 exit 0
 }
