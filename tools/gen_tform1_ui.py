@@ -457,13 +457,17 @@ def person_rows(prefix, first_edit):
 
 
 def entry_page(name, title, layout):
-    """A page of the entry: its fields at the top left."""
-    contents = L("QGridLayout", "lay%s" % name, margins=(16, 10, 16, 10), hspacing=0, vspacing=0,
+    """A page of the entry: its fields at the top left. Each page scrolls on its own, so it keeps
+    its place when another page or another entry is shown."""
+    contents = L("QGridLayout", "lay%sContents" % name, margins=(16, 10, 16, 10), hspacing=0, vspacing=0,
                  columnstretch="0,1", rowstretch="0,1") \
         .add(layout, row=0, column=0) \
         .add(hstretch("spc%sH" % name), row=0, column=1) \
         .add(vstretch("spc%sV" % name), row=1, column=0)
-    return page(name, title, contents)
+    page_ = scrolled_page(name, title, contents)
+    # The page may shrink to its tab: the list above keeps its ten rows on a small screen too.
+    page_.layout.items[0][0].props.append(min_size(0, 10))
+    return page_
 
 
 def dog_page():
@@ -474,9 +478,15 @@ def dog_page():
     fields.append((label("lblDBComboBox2", "R/H :"), rh))
     fields += rows([("Chipnr.:", "DBEdit87", "chip"), ("Mutter :", "DBEdit88", "mutter"),
                    ("Vater :", "DBEdit89", "vater")], ENTRY)
-    fields.append((None, dbcheck("DBCheckBox4", "Zahlung Meldegebühr", ENTRY, "zahlung")))
-    fields += rows([("Betrag und Datum :", "DBEdit117", "betragdatum")], ENTRY)
-    side = buttons_column("layTabSheet10Buttons", button("Button15", "Auswahl", 120))
+    # The fee below "Auswahl", beside the dog's first lines: in view together with the ten rows of
+    # the list on a 1366 x 768 screen.
+    side = L("QVBoxLayout", "layTabSheet10Buttons", spacing=ENTRY_ROW_SPACING)
+    side.add(button("Button15", "Auswahl", 120), alignment="Qt::AlignLeft")
+    side.add(Spacer("spcFee", False, "Fixed", 0, 6))
+    for thing in (dbcheck("DBCheckBox4", "Zahlung Meldegebühr", ENTRY, "zahlung"),
+                  label("lblDBEdit117", "Betrag und Datum :"), edit("DBEdit117", ENTRY, "betragdatum")):
+        side.add(thing, alignment="Qt::AlignLeft")
+    side.add(vstretch("layTabSheet10ButtonsStretch"))
     both = hbox("layTabSheet10Form", form("layDogFields", fields, vspacing=ENTRY_ROW_SPACING), side, spacing=40)
     return entry_page("TabSheet10", "Hundedaten", both)
 
@@ -568,17 +578,22 @@ def result_page():
 def entries_page():
     columns = ["id|ID|-", "reihenfolge|Nr.|38", "pruefung|Prüfung|-", "name|Name Hund|250", "rh|R / H|0",
                "wtag|Wurftag|120", "verein|Verein|100", "zbnr|ZB-Nr.|120", "chip|Chip|162", "zahlung|Zahlung|0"]
-    # The list takes the free height, at least ten rows (its minimum is set from the row height
-    # when the window is made), and all of the page while no entry is shown; the entry's pages get
-    # the height they need as far as there is room, and scroll below that.
+    # The list keeps at least ten rows (its minimum is set from the row height when the window is
+    # made), and all of the page while no entry is shown. The entry's pages below it get the height
+    # they need as far as there is room, and scroll below that; the user moves the border between
+    # the two (the window remembers it).
     entries = grid("DBGrid2", ENTRY, columns)
     entries.props += [("sizePolicy", policy("Expanding", "Ignored"))]
+    listing = W("QWidget", "panelDBGrid2",
+                layout=vbox("layDBGrid2", entries, navigator("DBNavigator2", ENTRY, 440), margins=(0, 0, 0, 0),
+                            spacing=6, stretch="1,0"))
     pc3 = tabs("PageControl3", dog_page(), owner_page(), handler_page(), result_page(), hidden=True)
-    details = scrolled("scrollPageControl3", vbox("layPageControl3", pc3, margins=(0, 0, 0, 0)))
-    details.props.insert(0, ("visible", b(False)))
+    split = W("QSplitter", "splitMeldungen",
+              props=[("orientation", enum("Qt::Vertical")), ("childrenCollapsible", b(False)),
+                     ("handleWidth", "<number>6</number>")],
+              children=[listing, pc3])
     return page("TabSheet9", "Meldungen / Ergebnis",
-                vbox("layTabSheet9Contents", entries, navigator("DBNavigator2", ENTRY, 440), details,
-                     margins=(8, 8, 8, 8), spacing=6, stretch="1,0,0"))
+                vbox("layTabSheet9Contents", split, margins=(8, 8, 8, 8)))
 
 
 # ---- invitation text and mail pages ------------------------------------------------------------

@@ -7,13 +7,20 @@
 #include "data/dataset.h"
 #include "exam/examrules.h"
 #include "pagebuilder.h"
+#include "store/settings.h"
 #include "windowstatecontroller.h"
 
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabBar>
 #include <QTableView>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -42,7 +49,17 @@ EntriesController::EntriesController(Ui::TForm1* ui, PageBuilder* pages, Dataset
     connect(m_entries, &Dataset::rowRemoved, this, &EntriesController::showDetailPages);
     connect(m_entries, &Dataset::rowInserted, this, &EntriesController::showDetailPages);
 
+    // Dragging the border moves it many times; it is written once the user has let go.
+    m_saveSplit.setSingleShot(true);
+    m_saveSplit.setInterval(500);
+    connect(&m_saveSplit, &QTimer::timeout, this, &EntriesController::rememberSplit);
     m_pages->whenBuilt(m_ui->TabSheet9, [this] { wirePage(); });
+}
+
+EntriesController::~EntriesController()
+{
+    if (m_saveSplit.isActive())
+        rememberSplit();
 }
 
 void EntriesController::wirePage()
@@ -69,7 +86,54 @@ void EntriesController::wirePage()
                            + list->horizontalScrollBar()->sizeHint().height() + 2 * list->frameWidth());
 
     m_ui->TabSheet13->installEventFilter(this);
+
+    QSplitter* split = m_ui->splitMeldungen;
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+    bool ok = false;
+    const int remembered = store::readIniValue(iniSection, iniDetailsKey).toInt(&ok);
+    if (ok && remembered > 0)
+        m_detailsHeight = remembered;
+    connect(split, &QSplitter::splitterMoved, this, [this] {
+        m_detailsHeight = m_ui->splitMeldungen->sizes().value(1);
+        m_saveSplit.start();
+    });
+    split->installEventFilter(this);
     showDetailPages();
+}
+
+int EntriesController::detailsNeed() const
+{
+    const QTabWidget* tabs = m_ui->PageControl3;
+    int content = 0;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (const auto* area = tabs->widget(i)->findChild<QScrollArea*>(); area && area->widget())
+            content = std::max(content, area->widget()->sizeHint().height());
+    return content + tabs->tabBar()->sizeHint().height()
+           + 2 * tabs->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, tabs);
+}
+
+void EntriesController::applySplit()
+{
+    QSplitter* split = m_ui->splitMeldungen;
+    const int total = split->height() - split->handleWidth();
+    if (total <= 0 || m_ui->PageControl3->isHidden())
+        return;
+    const int least = m_ui->PageControl3->minimumSizeHint().height();
+    const int most = std::max(least, total - m_ui->panelDBGrid2->minimumSizeHint().height());
+    const int details = std::clamp(m_detailsHeight > 0 ? m_detailsHeight : detailsNeed(), least, most);
+    if (split->sizes().value(1) != details)
+        split->setSizes({total - details, details});
+}
+
+void EntriesController::rememberSplit()
+{
+    m_saveSplit.stop();
+    try {
+        store::writeIniValue(iniSection, iniDetailsKey, QString::number(m_detailsHeight));
+    } catch (const Error&) {
+        // A settings file that cannot be written keeps the border for this session only.
+    }
 }
 
 QString EntriesController::entriesSql()
@@ -157,7 +221,9 @@ void EntriesController::tabSheet13Show()
 
 bool EntriesController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_ui->TabSheet13 && event->type() == QEvent::Show) {
+    if (watched == m_ui->splitMeldungen && event->type() == QEvent::Resize) {
+        applySplit();
+    } else if (watched == m_ui->TabSheet13 && event->type() == QEvent::Show) {
         tabSheet13Show();
     } else if (event->type() == QEvent::FocusOut && m_ui->DBComboBox3 && watched == m_ui->DBComboBox3->lineEdit()) {
         // Leaving the box confirms a typed number; switching to another window, or the box's own
@@ -174,11 +240,11 @@ void EntriesController::showDetailPages()
     if (!m_pages->isBuilt(m_ui->TabSheet9))
         return;
     const bool hasEntry = m_entries->isActive() && !m_entries->isEmpty();
-    if (m_ui->PageControl3->isHidden() == hasEntry)
+    // The list has the whole page while no entry is shown.
+    if (m_ui->PageControl3->isHidden() == hasEntry) {
         m_ui->PageControl3->setVisible(hasEntry);
-    // The pages' scroll area goes with them, so the list has the whole page while no entry is shown.
-    if (m_ui->scrollPageControl3->isHidden() == hasEntry)
-        m_ui->scrollPageControl3->setVisible(hasEntry);
+        applySplit();
+    }
 }
 
 } // namespace qenta::ui

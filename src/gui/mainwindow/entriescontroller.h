@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 #include <QVariant>
 
 class QWidget;
@@ -23,6 +24,7 @@ class EntriesController final : public QObject
 public:
     EntriesController(Ui::TForm1* ui, PageBuilder* pages, Dataset* exams, Dataset* entries,
                       WindowStateController* state, QWidget* window);
+    ~EntriesController() override;
 
     // The current exam's id changed (DBEdit81Change): reload the entries for it, then updateItems.
     // Unsaved changes of the current entry are stored first, still for the exam they belong to.
@@ -33,6 +35,10 @@ public:
 
     // Rows of the entries list that stay in view however little room the window has.
     static constexpr int minimumListRows = 10;
+
+    // Where the height the user gave the entry's pages below the list is kept (QENTA.ini).
+    static constexpr const char* iniSection = "Hauptfenster";
+    static constexpr const char* iniDetailsKey = "HoeheMeldungsseiten";
 
     // Exam the loaded list belongs to (null for none, or for a new exam not yet stored).
     QVariant loadedExamId() const { return m_loadedExamId; }
@@ -53,6 +59,12 @@ private:
     // Connects the controls of the entries page once it is built.
     void wirePage();
     void showDetailPages();
+    // Height the entry's pages need to show their fields whole.
+    int detailsNeed() const;
+    // Divides the page between the list and the entry's pages: the pages keep the height the user
+    // gave them (else what they need), the list takes the rest but never less than its ten rows.
+    void applySplit();
+    void rememberSplit();
 
     Ui::TForm1* m_ui;
     PageBuilder* m_pages;
@@ -61,6 +73,8 @@ private:
     WindowStateController* m_state;
     QWidget* m_window;
     QVariant m_loadedExamId;
+    int m_detailsHeight = 0; // given by the user; 0: what the pages need
+    QTimer m_saveSplit;
 };
 
 } // namespace qenta::ui

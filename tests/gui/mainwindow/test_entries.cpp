@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -29,6 +30,7 @@ private slots:
     void pendingEntryIsStoredForItsOwnExam();
     void unsavedExamHasNoEntries();
     void resultsPageRebuildsChoices();
+    void borderToTheDetailsIsRemembered();
 };
 
 namespace {
@@ -263,6 +265,55 @@ void TestEntries::resultsPageRebuildsChoices()
     QCOMPARE(items(order), (QStringList{u"1"_s, u"2"_s}));
     QCOMPARE(order->currentText(), u"1"_s);
     QCOMPARE(host.entries->state(), Dataset::State::Browse);
+}
+
+namespace {
+
+// A drag of the splitter's handle with the mouse, as the window system delivers it.
+void drag(QWidget* handle, int dy)
+{
+    const QPoint from = handle->rect().center();
+    const QPoint to = from + QPoint(0, dy);
+    QMouseEvent press(QEvent::MouseButtonPress, from, handle->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(handle, &press);
+    QMouseEvent move(QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(handle, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, handle->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(handle, &release);
+}
+
+} // namespace
+
+// The user drags the border between the list and the entry's pages; it stays where it was put
+// when the window is resized, and the next start shows it there again.
+void TestEntries::borderToTheDetailsIsRemembered()
+{
+    Host host;
+    const qint64 exam = addExam({{u"pruefung"_s, u"Herbst"_s}});
+    addEntry(exam, u"Asta"_s, 1);
+    const auto open = [&] {
+        host.start();
+        host.showWindow();
+        host.goToExam(exam);
+        host.child<QTabWidget>("PageControl1")->setCurrentWidget(host.child<QWidget>("TabSheet9"));
+        QCoreApplication::processEvents();
+        return host.child<QSplitter>("splitMeldungen");
+    };
+    QSplitter* split = open();
+    const int before = split->sizes().value(1);
+    QVERIFY(before > 0);
+    drag(split->handle(1), 60); // down: the list gets more rows
+    const int dragged = split->sizes().value(1);
+    QVERIFY2(dragged <= before - 50, qPrintable(u"%1 -> %2"_s.arg(before).arg(dragged)));
+    QTRY_COMPARE(qenta::store::readIniValue("Hauptfenster", "HoeheMeldungsseiten"), QString::number(dragged));
+    host.form->showNormal();
+    host.form->resize(host.form->width(), host.form->height() - 30);
+    QCoreApplication::processEvents();
+    QCOMPARE(split->sizes().value(1), dragged);
+
+    host.form.reset();
+    split = open();
+    QCOMPARE(split->sizes().value(1), dragged);
 }
 
 QTEST_MAIN(TestEntries)

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
@@ -108,11 +109,14 @@ QStringList overlaps(const QList<QWidget*>& controls)
     return out;
 }
 
+// The whole control, not only a line edit's cursor (what ensureWidgetVisible aims at).
 void scrollIntoView(QWidget* w)
 {
     for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-        if (auto* area = qobject_cast<QScrollArea*>(p))
-            area->ensureWidgetVisible(w, 0, 0);
+        if (auto* area = qobject_cast<QScrollArea*>(p); area && area->widget()) {
+            const QPoint centre = w->mapTo(area->widget(), w->rect().center());
+            area->ensureVisible(centre.x(), centre.y(), w->width() / 2 + 1, w->height() / 2 + 1);
+        }
 }
 
 void showPath(QWidget* page)
@@ -244,14 +248,56 @@ private slots:
             const QString why = whyNotShown(w);
             QVERIFY2(why.isEmpty(), qPrintable(why));
         }
-        // The pages' scroll area lies whole on the page, below the list (its viewport covers it,
-        // so its own visible region says little).
-        auto* details = ui->scrollPageControl3;
-        QVERIFY(ui->TabSheet9->rect().contains(details->geometry()));
+        // The entry's pages lie whole on the page, below the list.
+        auto* details = ui->PageControl3;
         QVERIFY(form()->screen()->availableGeometry().contains(globalRect(details)));
+        QVERIFY(globalRect(details).top() > globalRect(ui->DBNavigator2).bottom());
         QVERIFY(details->height() >= details->minimumSizeHint().height());
         const int rows = ui->DBGrid2->viewport()->height() / ui->DBGrid2->verticalHeader()->defaultSectionSize();
         QVERIFY2(rows >= 10, qPrintable(u"%1 rows"_s.arg(rows)));
+        // From 768 pixels of height on, the fee of the entry is in view beside the ten rows, unscrolled.
+        if (form()->screen()->size().height() < 768)
+            return;
+        details->setCurrentWidget(ui->TabSheet10);
+        QCoreApplication::processEvents();
+        for (QWidget* w : {static_cast<QWidget*>(ui->DBCheckBox4), static_cast<QWidget*>(ui->DBEdit117)}) {
+            const QString why = whyNotShown(w);
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+        }
+    }
+
+    // Each of the entry's pages keeps its place when another page or another entry is shown, also
+    // when the list is read again while the focus is in a field of the pages.
+    void detailPagesKeepTheirPlace()
+    {
+        auto* ui = form()->ui();
+        const qint64 exam = form()->ZQuery1()->value(u"id"_s).toLongLong();
+        testhost::addEntry(exam, u"Bero vom Teich"_s, 2);
+        form()->entries()->reloadForExam();
+        ui->PageControl1->setCurrentWidget(ui->TabSheet9);
+        QCoreApplication::processEvents();
+        const auto bar = [](QWidget* page) { return page->findChild<QScrollArea*>()->verticalScrollBar(); };
+        QMap<QWidget*, int> places;
+        for (QWidget* page : {ui->TabSheet10, ui->TabSheet13}) {
+            ui->PageControl3->setCurrentWidget(page);
+            QCoreApplication::processEvents();
+            bar(page)->setValue(bar(page)->maximum() / 2 + 1);
+            places[page] = bar(page)->value();
+        }
+        if (places[ui->TabSheet10] == 0 && places[ui->TabSheet13] == 0)
+            QSKIP("the pages are in view whole on this screen");
+        ui->DBEdit119->setFocus(); // "Punkte", on the result page
+        form()->entries()->reloadForExam();
+        QCoreApplication::processEvents();
+        const QRect second = ui->DBGrid2->visualRect(ui->DBGrid2->model()->index(1, 3));
+        QTest::mouseClick(ui->DBGrid2->viewport(), Qt::LeftButton, {}, second.center());
+        QCoreApplication::processEvents();
+        QCOMPARE(form()->ZQuery3()->text(u"name"_s), u"Bero vom Teich"_s);
+        QCOMPARE(bar(ui->TabSheet13)->value(), places[ui->TabSheet13]);
+        ui->PageControl3->setCurrentWidget(ui->TabSheet10);
+        QCoreApplication::processEvents();
+        QCOMPARE(bar(ui->TabSheet10)->value(), places[ui->TabSheet10]);
+        QCOMPARE(bar(ui->TabSheet13)->value(), places[ui->TabSheet13]);
     }
 
     void pages_data()
@@ -288,7 +334,7 @@ private slots:
             // The entry's pages give their height to the entries list above them: they may scroll.
             const QList<QScrollArea*> areas = top->findChildren<QScrollArea*>();
             for (const QScrollArea* area : areas)
-                if (area->isVisible() && area != form()->ui()->scrollPageControl3)
+                if (area->isVisible() && !form()->ui()->PageControl3->isAncestorOf(area))
                     QVERIFY2(!area->verticalScrollBar()->isVisible() && !area->horizontalScrollBar()->isVisible(),
                              qPrintable(area->objectName()));
         }
