@@ -490,10 +490,15 @@ start_user_display() {
   sleep 2
 }
 # Names of the top-level windows on the user's display, one a line.
+# (xdotool finds nothing at first: that is no error here.)
 window_names() {
-  DISPLAY=$user_display xdotool search --onlyvisible --name . 2>/dev/null | while read -r w; do
-    DISPLAY=$user_display xdotool getwindowname "$w" 2>/dev/null
+  { DISPLAY=$user_display xdotool search --onlyvisible --name . 2>/dev/null || true; } | while read -r w; do
+    DISPLAY=$user_display xdotool getwindowname "$w" 2>/dev/null || true
   done
+}
+# The first shown window whose name holds $1.
+window_named() {
+  { DISPLAY=$user_display xdotool search --onlyvisible --name "$1" 2>/dev/null || true; } | head -1
 }
 crash_window() { window_names | grep -E 'Programmfehler|Program Error|Wine-Debugger|Wine Debugger'; }
 start_check() {
@@ -532,13 +537,13 @@ start_check() {
   # A first start shows the settings window over the main window: closed with Escape, then
   # "Datei" -> "Beenden" (the last entry of the menu) with the mouse and the keyboard.
   local w
-  w=$(DISPLAY=$user_display xdotool search --onlyvisible --name 'Einstellungen' 2>/dev/null | head -1)
+  w=$(window_named 'Einstellungen')
   if [ -n "$w" ]; then
     DISPLAY=$user_display xdotool windowactivate --sync "$w" key Escape 2>/dev/null || \
       DISPLAY=$user_display xdotool windowfocus --sync "$w" key Escape
     sleep 2
   fi
-  w=$(DISPLAY=$user_display xdotool search --onlyvisible --name 'Prüfungen QENTA' | head -1)
+  w=$(window_named 'Prüfungen QENTA')
   DISPLAY=$user_display xdotool mousemove --window "$w" 18 10 click 1
   sleep 1
   DISPLAY=$user_display xdotool key Up Return
