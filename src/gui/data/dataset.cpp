@@ -386,31 +386,64 @@ void Dataset::loadBlobs(Record* record) const
 {
     if (!record->blobsPending)
         return;
-    readLazyColumns(QSqlDatabase::database(m_connectionName, false), m_lazyTable, m_columns, m_lazyColumns, record);
+    const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    // The statement stays prepared while these rows are held: making another exam current reads
+    // its picture and further columns, and parsing that statement cost as much as running it.
+    if (!m_lazyQuery) {
+        auto q = std::make_unique<QSqlQuery>(db);
+        q->setForwardOnly(true);
+        if (!q->prepare(lazyColumnsSql(m_lazyTable, m_columns, m_lazyColumns)))
+            throw databaseError(q->lastError(), db);
+        m_lazyQuery = std::move(q);
+    }
+    m_lazyQuery->bindValue(0, record->values[idColumn(m_columns)]);
+    if (!m_lazyQuery->exec()) {
+        // The connection was closed (and maybe opened again) meanwhile: prepared anew.
+        m_lazyQuery.reset();
+        readLazyColumns(db, m_lazyTable, m_columns, m_lazyColumns, record);
+        return;
+    }
+    record->values.resize(m_columns.size());
+    storeLazyColumns(*m_lazyQuery, m_lazyColumns, record);
+    m_lazyQuery->finish(); // holds no read lock on the file until the next row
 }
 
-void Dataset::readLazyColumns(const QSqlDatabase& db, const QString& table, const QStringList& columns,
-                              const QList<int>& lazyColumns, Record* record)
+qsizetype Dataset::idColumn(const QStringList& columns)
+{
+    qsizetype id = 0;
+    while (id < columns.size() && columns[id].compare(QLatin1String("id"), Qt::CaseInsensitive) != 0)
+        ++id;
+    return id;
+}
+
+QString Dataset::lazyColumnsSql(const QString& table, const QStringList& columns, const QList<int>& lazyColumns)
 {
     QStringList names;
     for (int c : lazyColumns)
         names << quoted(columns[c]);
-    qsizetype id = 0;
-    while (id < columns.size() && columns[id].compare(QLatin1String("id"), Qt::CaseInsensitive) != 0)
-        ++id;
-    QSqlQuery q = prepared(db,
-                           QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-                               quoted(table) + QStringLiteral(" WHERE id = ?"),
-                           {record->values[id]});
-    record->values.resize(columns.size());
+    return QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + quoted(table) +
+           QStringLiteral(" WHERE id = ?");
+}
+
+void Dataset::storeLazyColumns(QSqlQuery& q, const QList<int>& lazyColumns, Record* record)
+{
     if (q.next()) // a row deleted meanwhile keeps null values
         for (int i = 0; i < lazyColumns.size(); ++i)
             record->values[lazyColumns[i]] = plain(q.value(i));
     record->blobsPending = false;
 }
 
+void Dataset::readLazyColumns(const QSqlDatabase& db, const QString& table, const QStringList& columns,
+                              const QList<int>& lazyColumns, Record* record)
+{
+    QSqlQuery q = prepared(db, lazyColumnsSql(table, columns, lazyColumns), {record->values[idColumn(columns)]});
+    record->values.resize(columns.size());
+    storeLazyColumns(q, lazyColumns, record);
+}
+
 void Dataset::takeRows(Rows&& rows)
 {
+    m_lazyQuery.reset();
     m_visible.clear();
     m_records = std::move(rows.records);
     m_columns = rows.columns;

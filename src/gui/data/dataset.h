@@ -15,6 +15,7 @@
 #include <vector>
 
 class QSqlDatabase;
+class QSqlQuery;
 
 namespace qenta::ui {
 
@@ -199,6 +200,10 @@ private:
     // the row whole.
     static void readLazyColumns(const QSqlDatabase& db, const QString& table, const QStringList& columns,
                                 const QList<int>& lazyColumns, Record* record);
+    static QString lazyColumnsSql(const QString& table, const QStringList& columns, const QList<int>& lazyColumns);
+    // Puts the lazy columns of the next result row of `q` into `record` (sized for all columns).
+    static void storeLazyColumns(QSqlQuery& q, const QList<int>& lazyColumns, Record* record);
+    static qsizetype idColumn(const QStringList& columns);
     std::optional<Rows> takeAdvance();
     void takeRows(Rows&& rows);
     // A value of a row, reading the row's BLOB columns first when they are still pending.
@@ -225,6 +230,7 @@ private:
     QString m_lazyTable;
     QList<int> m_lazyColumns;
     QBitArray m_lazy; // by column index: read on demand
+    mutable std::unique_ptr<QSqlQuery> m_lazyQuery; // reads them, while these rows are held
     QStringList m_eagerColumns;
     std::vector<std::unique_ptr<Record>> m_records; // all rows read, in statement order
     std::vector<Record*> m_visible;                 // rows passing the filter

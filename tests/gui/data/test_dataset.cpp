@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -424,6 +425,46 @@ private Q_SLOTS:
         QCOMPARE(sqlValue("select karte from PRUEFUNGEN where pruefung = 'C'").toByteArray(), QByteArray("bild C"));
         QCOMPARE(fresh.text("karte"), QString("bild C"));
         QCOMPARE(fresh.text("mitteilung"), QString("Text für C"));
+    }
+
+    // The columns read on demand are read by a statement kept between rows: it neither keeps other
+    // connections from writing nor fails once the connection was closed and opened again.
+    void columnsReadOnDemandAcrossWritersAndReopening()
+    {
+        Dataset setup;
+        setup.setSql("Select * from PRUEFUNGEN");
+        setup.setTable("PRUEFUNGEN");
+        setup.open();
+        for (const char* title : {"A", "B", "C"}) {
+            setup.insert();
+            setup.setValue("pruefung", title);
+            setup.setValue("karte", QByteArray("bild ") + title);
+        }
+        setup.post();
+
+        Dataset lazy;
+        lazy.setSql("Select * from PRUEFUNGEN order by pruefung");
+        lazy.setTable("PRUEFUNGEN");
+        lazy.open();
+        QCOMPARE(lazy.text("karte"), QString("bild A"));
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+            other.setDatabaseName(db().databaseName());
+            QVERIFY(other.open());
+            QSqlQuery write(other);
+            QVERIFY2(write.exec("update PRUEFUNGEN set karte = 'neu B' where pruefung = 'B'"),
+                     qPrintable(write.lastError().text()));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase("other");
+        lazy.next();
+        QCOMPARE(lazy.text("karte"), QString("neu B"));
+
+        db().close();
+        QVERIFY(db().open());
+        lazy.next();
+        QCOMPARE(lazy.text("karte"), QString("bild C"));
+        QCOMPARE(lazy.text("pruefung"), QString("C"));
     }
 
     // With eager columns only those (and the id) are read at opening; every other column of a row
