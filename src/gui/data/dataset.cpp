@@ -112,6 +112,8 @@ Dataset::Dataset(QObject* parent, const QString& connectionName) : QObject(paren
 void Dataset::setSql(const QString& sql, const QVariantList& values)
 {
     close();
+    if (sql != m_sql)
+        m_prepared.reset();
     m_sql = sql;
     m_sqlValues = values;
 }
@@ -119,6 +121,7 @@ void Dataset::setSql(const QString& sql, const QVariantList& values)
 void Dataset::setEagerColumns(const QStringList& columns)
 {
     m_advance.reset();
+    m_prepared.reset();
     m_eagerColumns = columns;
 }
 
@@ -290,23 +293,61 @@ std::optional<Dataset::Rows> Dataset::takeAdvance()
 
 // --- opening and reading -------------------------------------------------------------------
 
+struct Dataset::Prepared
+{
+    Shape shape;
+    QSqlQuery query;
+};
+
 Dataset::Rows Dataset::readRows() const
 {
     const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     if (!db.isValid() || !db.isOpen())
         throw Error(QStringLiteral("Die Datenbankverbindung \"%1\" ist nicht geöffnet.").arg(m_connectionName));
-    return readRows(db, m_sql, m_sqlValues, m_eagerColumns);
+    // The same statement with other values (the entries of another exam) runs as prepared last
+    // time. A statement with values cannot run once the connection was closed (the values no
+    // longer fit), so it is then prepared anew.
+    if (m_prepared) {
+        QSqlQuery& q = m_prepared->query;
+        for (int i = 0; i < m_sqlValues.size(); ++i)
+            q.bindValue(i, m_sqlValues[i]);
+        if (q.exec()) {
+            try {
+                Rows rows = rowsOf(q, m_prepared->shape, db);
+                q.finish(); // holds no read lock on the file until the next opening
+                return rows;
+            } catch (...) {
+                m_prepared.reset();
+                throw;
+            }
+        }
+        m_prepared.reset();
+    }
+    Shape shape = shapeOf(db, m_sql, m_eagerColumns);
+    QSqlQuery q = prepared(db, shape.sql, m_sqlValues);
+    Rows rows = rowsOf(q, shape, db);
+    q.finish();
+    if (!m_sqlValues.isEmpty())
+        m_prepared.reset(new Prepared{std::move(shape), std::move(q)});
+    return rows;
 }
 
 Dataset::Rows Dataset::readRows(const QSqlDatabase& db, const QString& statement, const QVariantList& values,
                                 const QStringList& eagerColumns)
 {
+    const Shape shape = shapeOf(db, statement, eagerColumns);
+    QSqlQuery q = prepared(db, shape.sql, values);
+    return rowsOf(q, shape, db);
+}
+
+Dataset::Shape Dataset::shapeOf(const QSqlDatabase& db, const QString& statement, const QStringList& eagerColumns)
+{
     // "Select * from T ..." on a table with BLOB columns reads those (and the columns after them),
     // or every column but the eager ones, on demand, row by row: the exam list would otherwise
     // copy every map picture of every exam when it opens.
-    Rows rows;
-    QString sql = statement;
-    QStringList lazy;
+    Shape shape;
+    shape.sql = statement;
+    QStringList& lazy = shape.lazy;
     static const QRegularExpression selectAll(
         QStringLiteral("^\\s*select\\s+(\\*)\\s+from\\s+(\\w+)(\\s+(where|order)\\b.*)?\\s*$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
@@ -335,15 +376,23 @@ Dataset::Rows Dataset::readRows(const QSqlDatabase& db, const QString& statement
                 lazy << name;
         }
         if (hasId && !lazy.isEmpty() && !direct.isEmpty()) {
-            sql = statement.left(m.capturedStart(1)) + direct.join(QStringLiteral(", ")) + statement.mid(m.capturedEnd(1));
-            rows.columns = all;
-            rows.lazyTable = table;
+            shape.sql = statement.left(m.capturedStart(1)) + direct.join(QStringLiteral(", ")) +
+                        statement.mid(m.capturedEnd(1));
+            shape.columns = all;
+            shape.lazyTable = table;
         } else {
             lazy.clear();
         }
     }
+    return shape;
+}
 
-    QSqlQuery q = prepared(db, sql, values);
+Dataset::Rows Dataset::rowsOf(QSqlQuery& q, const Shape& shape, const QSqlDatabase& db)
+{
+    Rows rows;
+    rows.columns = shape.columns;
+    rows.lazyTable = shape.lazyTable;
+    const QStringList& lazy = shape.lazy;
     const QSqlRecord rec = q.record();
     QList<int> target; // position in the row of each column read
     if (rows.lazyTable.isEmpty()) {

@@ -193,7 +193,20 @@ private:
         QString lazyTable; // table the BLOB columns are read from on demand
         QList<int> lazyColumns;
     };
+    // A statement as run: "Select * from T" with the columns read at once named, the others
+    // (in `lazy`) read on demand from `lazyTable`.
+    struct Shape
+    {
+        QString sql;
+        QStringList columns; // all of the table's, when some are read on demand
+        QString lazyTable;
+        QStringList lazy;
+    };
+    struct Prepared;
     Rows readRows() const;
+    static Shape shapeOf(const QSqlDatabase& db, const QString& statement, const QStringList& eagerColumns);
+    // The rows of the executed `q`.
+    static Rows rowsOf(QSqlQuery& q, const Shape& shape, const QSqlDatabase& db);
     static Rows readRows(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
                          const QStringList& eagerColumns);
     // Reads the lazy columns of `record` (a row of a result with those columns) on `db` and makes
@@ -231,6 +244,7 @@ private:
     QList<int> m_lazyColumns;
     QBitArray m_lazy; // by column index: read on demand
     mutable std::unique_ptr<QSqlQuery> m_lazyQuery; // reads them, while these rows are held
+    mutable std::unique_ptr<Prepared> m_prepared;  // the statement with values, while it stays the same
     QStringList m_eagerColumns;
     std::vector<std::unique_ptr<Record>> m_records; // all rows read, in statement order
     std::vector<Record*> m_visible;                 // rows passing the filter

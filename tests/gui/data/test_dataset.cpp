@@ -467,6 +467,54 @@ private Q_SLOTS:
         QCOMPARE(lazy.text("pruefung"), QString("C"));
     }
 
+    // Opened again with other values, a statement runs as prepared before: with the rows of those
+    // values, without keeping other connections from writing, and also after the connection was
+    // closed and opened again (on another file too).
+    void sameStatementWithOtherValues()
+    {
+        const qlonglong rex = addDog("Rex");
+        addDog("Bello");
+        Dataset entries;
+        const QString sql = "Select * from MELDUNGEN where name = ? order by id";
+        entries.setSql(sql, {"Rex"});
+        entries.open();
+        QCOMPARE(entries.recordCount(), 1);
+        QCOMPARE(entries.value("id").toLongLong(), rex);
+        entries.setSql(sql, {"Bello"});
+        entries.open();
+        QCOMPARE(entries.recordCount(), 1);
+        QCOMPARE(entries.text("name"), QString("Bello"));
+
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+            other.setDatabaseName(db().databaseName());
+            QVERIFY(other.open());
+            QSqlQuery write(other);
+            QVERIFY2(write.exec("insert into MELDUNGEN (name, pruefung) values ('Rex', 7)"),
+                     qPrintable(write.lastError().text()));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase("other");
+        entries.setSql(sql, {"Rex"});
+        entries.open();
+        QCOMPARE(entries.recordCount(), 2);
+
+        const QString path = db().databaseName();
+        QTemporaryDir dir;
+        const QString copy = dir.filePath("kopie.db");
+        QVERIFY(QFile::copy(path, copy));
+        ui::openConnection(copy);
+        QVERIFY(db().isOpen());
+        QSqlQuery(db()).exec("update MELDUNGEN set name = 'Rex' where name = 'Bello'");
+        entries.setSql(sql, {"Rex"});
+        entries.open();
+        QCOMPARE(entries.recordCount(), 3);
+        ui::openConnection(path);
+        entries.setSql(sql, {"Rex"});
+        entries.open();
+        QCOMPARE(entries.recordCount(), 2);
+    }
+
     // With eager columns only those (and the id) are read at opening; every other column of a row
     // is read when the row is first asked for one, with the same values as reading all at once.
     void eagerColumnsReadFirstTheRestOnDemand()
