@@ -48,6 +48,25 @@ qlonglong addDog(const QString& name, const QString& zbnr = {})
     return q.lastInsertId().toLongLong();
 }
 
+// Runs a statement on a connection of its own to the same file; the error, if any.
+QString writeOnOtherConnection(const QString& sql)
+{
+    QString error;
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+        other.setDatabaseName(db().databaseName());
+        if (other.open()) {
+            QSqlQuery write(other);
+            if (!write.exec(sql))
+                error = write.lastError().text();
+        } else {
+            error = other.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase("other");
+    return error;
+}
+
 // Records the events of a dataset as their names, in order.
 class EventLog : public QObject
 {
@@ -447,16 +466,7 @@ private Q_SLOTS:
         lazy.setTable("PRUEFUNGEN");
         lazy.open();
         QCOMPARE(lazy.text("karte"), QString("bild A"));
-        {
-            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
-            other.setDatabaseName(db().databaseName());
-            QVERIFY(other.open());
-            QSqlQuery write(other);
-            QVERIFY2(write.exec("update PRUEFUNGEN set karte = 'neu B' where pruefung = 'B'"),
-                     qPrintable(write.lastError().text()));
-            other.close();
-        }
-        QSqlDatabase::removeDatabase("other");
+        QCOMPARE(writeOnOtherConnection("update PRUEFUNGEN set karte = 'neu B' where pruefung = 'B'"), QString());
         lazy.next();
         QCOMPARE(lazy.text("karte"), QString("neu B"));
 
@@ -485,16 +495,7 @@ private Q_SLOTS:
         QCOMPARE(entries.recordCount(), 1);
         QCOMPARE(entries.text("name"), QString("Bello"));
 
-        {
-            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
-            other.setDatabaseName(db().databaseName());
-            QVERIFY(other.open());
-            QSqlQuery write(other);
-            QVERIFY2(write.exec("insert into MELDUNGEN (name, pruefung) values ('Rex', 7)"),
-                     qPrintable(write.lastError().text()));
-            other.close();
-        }
-        QSqlDatabase::removeDatabase("other");
+        QCOMPARE(writeOnOtherConnection("insert into MELDUNGEN (name, pruefung) values ('Rex', 7)"), QString());
         entries.setSql(sql, {"Rex"});
         entries.open();
         QCOMPARE(entries.recordCount(), 2);
