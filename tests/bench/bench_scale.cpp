@@ -3,7 +3,9 @@
 // the bare SQL of the same statements (and the start beside a bare Qt window with a table, started
 // as a process the same way in the same run). Medians of repeated runs.
 //
-//   bench_scale <exams> [--dogs N] [--runs N]    exams: e.g. 200, 2000, 20000
+//   bench_scale <exams> [--dogs N] [--runs N] [--switch]
+//                                                exams: e.g. 200, 2000, 20000; --switch: only
+//                                                making another exam current (for a profiler)
 //   bench_scale --clean                          removes the cached databases
 //   bench_scale --prepare <folder/> <database>   a program folder on that database, for starting
 //                                                and profiling the program by hand:
@@ -382,6 +384,38 @@ void report(const QString& what, double program, double bare, const QString& bar
     std::fflush(stdout);
 }
 
+// Making another exam current: rounds of random moves, the bare SQL of the same rows. A function
+// of its own, so that a profiler can collect this part alone (callgrind --toggle-collect).
+Q_NEVER_INLINE void measureSwitch(TForm1* w, const QSqlDatabase& db, int runs)
+{
+    qenta::ui::Dataset* exams_ = w->ZQuery1();
+    const int n = exams_->recordCount();
+    constexpr int moves = 40;
+    std::vector<double> perMove, barePerMove;
+    QElapsedTimer t;
+    for (int r = 0; r < runs; ++r) {
+        QList<int> rows;
+        for (int i = 0; i < moves; ++i)
+            rows << int(QRandomGenerator::global()->bounded(n));
+        t.restart();
+        for (int row : std::as_const(rows)) {
+            exams_->moveTo(row);
+            QCoreApplication::processEvents(); // the window repainted
+        }
+        perMove.push_back(msSince(t) / moves);
+        double bare = 0;
+        for (int row : std::as_const(rows)) {
+            const QVariant id = exams_->valueAt(row, QStringLiteral("id"));
+            bare += bareSql(db, QStringLiteral("Select * from PRUEFUNGEN where id = ?"), {id});
+            bare += bareSql(db, entriesSql, {id});
+            bare += bareSql(db, countSql, {id});
+        }
+        barePerMove.push_back(bare / moves);
+    }
+    report(QStringLiteral("make another exam current (repainted)"), median(perMove), median(barePerMove),
+           QStringLiteral("exam row + entries + count"));
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -407,11 +441,16 @@ int main(int argc, char* argv[])
     }
     int dogs = exams >= 20000 ? 50000 : 5000;
     int runs = 7;
-    for (int i = 2; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--dogs"))
-            dogs = args[i + 1].toInt();
+    bool switchOnly = false;
+    for (int i = 2; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--switch"))
+            switchOnly = true;
+        else if (i + 1 >= args.size())
+            break;
+        else if (args[i] == QLatin1String("--dogs"))
+            dogs = args[++i].toInt();
         else if (args[i] == QLatin1String("--runs"))
-            runs = std::max(1, args[i + 1].toInt());
+            runs = std::max(1, args[++i].toInt());
     }
     std::printf("%d exams with %d entries each and map pictures, %d judges, %d offices, %d dogs; medians of %d runs\n",
                 exams, entriesPerExam, judgeCount, officeCount, dogs, runs);
@@ -427,7 +466,7 @@ int main(int argc, char* argv[])
 
     // The entries statement with and without an index on MELDUNGEN (pruefung); one made here for
     // the measurement is dropped again.
-    {
+    if (!switchOnly) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("index"));
         db.setDatabaseName(dbPath);
         db.open();
@@ -469,7 +508,7 @@ int main(int argc, char* argv[])
     QSqlDatabase::removeDatabase(QStringLiteral("index"));
 
     // Start as a whole process, the program and the bare window alternately.
-    {
+    if (!switchOnly) {
         const QString bareWindow = QFileInfo(args[0]).absoluteDir().filePath(QStringLiteral("bench_barewindow"));
         std::vector<double> program, bare;
         startProcess(args[0], {QStringLiteral("--child"), folder}); // warms the file cache
@@ -506,34 +545,9 @@ int main(int argc, char* argv[])
                     median(short_));
     }
 
-    // Making another exam current: rounds of random moves, the bare SQL of the same rows.
-    {
-        qenta::ui::Dataset* exams_ = w->ZQuery1();
-        const int n = exams_->recordCount();
-        constexpr int moves = 40;
-        std::vector<double> perMove, barePerMove;
-        for (int r = 0; r < runs; ++r) {
-            QList<int> rows;
-            for (int i = 0; i < moves; ++i)
-                rows << int(QRandomGenerator::global()->bounded(n));
-            t.restart();
-            for (int row : std::as_const(rows)) {
-                exams_->moveTo(row);
-                QCoreApplication::processEvents(); // the window repainted
-            }
-            perMove.push_back(msSince(t) / moves);
-            double bare = 0;
-            for (int row : std::as_const(rows)) {
-                const QVariant id = exams_->valueAt(row, QStringLiteral("id"));
-                bare += bareSql(db, QStringLiteral("Select * from PRUEFUNGEN where id = ?"), {id});
-                bare += bareSql(db, entriesSql, {id});
-                bare += bareSql(db, countSql, {id});
-            }
-            barePerMove.push_back(bare / moves);
-        }
-        report(QStringLiteral("make another exam current (repainted)"), median(perMove), median(barePerMove),
-               QStringLiteral("exam row + entries + count"));
-    }
+    measureSwitch(w.get(), db, runs);
+    if (switchOnly)
+        return 0;
 
     // The master data windows: shown, list opened and painted.
     const auto showWindow = [&](QDialog* window, const QString& name) {

@@ -112,6 +112,8 @@ Dataset::Dataset(QObject* parent, const QString& connectionName) : QObject(paren
 void Dataset::setSql(const QString& sql, const QVariantList& values)
 {
     close();
+    if (sql != m_sql)
+        m_prepared.reset();
     m_sql = sql;
     m_sqlValues = values;
 }
@@ -119,6 +121,7 @@ void Dataset::setSql(const QString& sql, const QVariantList& values)
 void Dataset::setEagerColumns(const QStringList& columns)
 {
     m_advance.reset();
+    m_prepared.reset();
     m_eagerColumns = columns;
 }
 
@@ -290,23 +293,61 @@ std::optional<Dataset::Rows> Dataset::takeAdvance()
 
 // --- opening and reading -------------------------------------------------------------------
 
+struct Dataset::Prepared
+{
+    Shape shape;
+    QSqlQuery query;
+};
+
 Dataset::Rows Dataset::readRows() const
 {
     const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     if (!db.isValid() || !db.isOpen())
         throw Error(QStringLiteral("Die Datenbankverbindung \"%1\" ist nicht geöffnet.").arg(m_connectionName));
-    return readRows(db, m_sql, m_sqlValues, m_eagerColumns);
+    // The same statement with other values (the entries of another exam) runs as prepared last
+    // time. A statement with values cannot run once the connection was closed (the values no
+    // longer fit), so it is then prepared anew.
+    if (m_prepared) {
+        QSqlQuery& q = m_prepared->query;
+        for (int i = 0; i < m_sqlValues.size(); ++i)
+            q.bindValue(i, m_sqlValues[i]);
+        if (q.exec()) {
+            try {
+                Rows rows = rowsOf(q, m_prepared->shape, db);
+                q.finish(); // holds no read lock on the file until the next opening
+                return rows;
+            } catch (...) {
+                m_prepared.reset();
+                throw;
+            }
+        }
+        m_prepared.reset();
+    }
+    Shape shape = shapeOf(db, m_sql, m_eagerColumns);
+    QSqlQuery q = prepared(db, shape.sql, m_sqlValues);
+    Rows rows = rowsOf(q, shape, db);
+    q.finish();
+    if (!m_sqlValues.isEmpty())
+        m_prepared.reset(new Prepared{std::move(shape), std::move(q)});
+    return rows;
 }
 
 Dataset::Rows Dataset::readRows(const QSqlDatabase& db, const QString& statement, const QVariantList& values,
                                 const QStringList& eagerColumns)
 {
+    const Shape shape = shapeOf(db, statement, eagerColumns);
+    QSqlQuery q = prepared(db, shape.sql, values);
+    return rowsOf(q, shape, db);
+}
+
+Dataset::Shape Dataset::shapeOf(const QSqlDatabase& db, const QString& statement, const QStringList& eagerColumns)
+{
     // "Select * from T ..." on a table with BLOB columns reads those (and the columns after them),
     // or every column but the eager ones, on demand, row by row: the exam list would otherwise
     // copy every map picture of every exam when it opens.
-    Rows rows;
-    QString sql = statement;
-    QStringList lazy;
+    Shape shape;
+    shape.sql = statement;
+    QStringList& lazy = shape.lazy;
     static const QRegularExpression selectAll(
         QStringLiteral("^\\s*select\\s+(\\*)\\s+from\\s+(\\w+)(\\s+(where|order)\\b.*)?\\s*$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
@@ -335,15 +376,23 @@ Dataset::Rows Dataset::readRows(const QSqlDatabase& db, const QString& statement
                 lazy << name;
         }
         if (hasId && !lazy.isEmpty() && !direct.isEmpty()) {
-            sql = statement.left(m.capturedStart(1)) + direct.join(QStringLiteral(", ")) + statement.mid(m.capturedEnd(1));
-            rows.columns = all;
-            rows.lazyTable = table;
+            shape.sql = statement.left(m.capturedStart(1)) + direct.join(QStringLiteral(", ")) +
+                        statement.mid(m.capturedEnd(1));
+            shape.columns = all;
+            shape.lazyTable = table;
         } else {
             lazy.clear();
         }
     }
+    return shape;
+}
 
-    QSqlQuery q = prepared(db, sql, values);
+Dataset::Rows Dataset::rowsOf(QSqlQuery& q, const Shape& shape, const QSqlDatabase& db)
+{
+    Rows rows;
+    rows.columns = shape.columns;
+    rows.lazyTable = shape.lazyTable;
+    const QStringList& lazy = shape.lazy;
     const QSqlRecord rec = q.record();
     QList<int> target; // position in the row of each column read
     if (rows.lazyTable.isEmpty()) {
@@ -386,31 +435,64 @@ void Dataset::loadBlobs(Record* record) const
 {
     if (!record->blobsPending)
         return;
-    readLazyColumns(QSqlDatabase::database(m_connectionName, false), m_lazyTable, m_columns, m_lazyColumns, record);
+    const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    // The statement stays prepared while these rows are held: making another exam current reads
+    // its picture and further columns, and parsing that statement cost as much as running it.
+    if (!m_lazyQuery) {
+        auto q = std::make_unique<QSqlQuery>(db);
+        q->setForwardOnly(true);
+        if (!q->prepare(lazyColumnsSql(m_lazyTable, m_columns, m_lazyColumns)))
+            throw databaseError(q->lastError(), db);
+        m_lazyQuery = std::move(q);
+    }
+    m_lazyQuery->bindValue(0, record->values[idColumn(m_columns)]);
+    if (!m_lazyQuery->exec()) {
+        // The connection was closed (and maybe opened again) meanwhile: prepared anew.
+        m_lazyQuery.reset();
+        readLazyColumns(db, m_lazyTable, m_columns, m_lazyColumns, record);
+        return;
+    }
+    record->values.resize(m_columns.size());
+    storeLazyColumns(*m_lazyQuery, m_lazyColumns, record);
+    m_lazyQuery->finish(); // holds no read lock on the file until the next row
 }
 
-void Dataset::readLazyColumns(const QSqlDatabase& db, const QString& table, const QStringList& columns,
-                              const QList<int>& lazyColumns, Record* record)
+qsizetype Dataset::idColumn(const QStringList& columns)
+{
+    qsizetype id = 0;
+    while (id < columns.size() && columns[id].compare(QLatin1String("id"), Qt::CaseInsensitive) != 0)
+        ++id;
+    return id;
+}
+
+QString Dataset::lazyColumnsSql(const QString& table, const QStringList& columns, const QList<int>& lazyColumns)
 {
     QStringList names;
     for (int c : lazyColumns)
         names << quoted(columns[c]);
-    qsizetype id = 0;
-    while (id < columns.size() && columns[id].compare(QLatin1String("id"), Qt::CaseInsensitive) != 0)
-        ++id;
-    QSqlQuery q = prepared(db,
-                           QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-                               quoted(table) + QStringLiteral(" WHERE id = ?"),
-                           {record->values[id]});
-    record->values.resize(columns.size());
+    return QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + quoted(table) +
+           QStringLiteral(" WHERE id = ?");
+}
+
+void Dataset::storeLazyColumns(QSqlQuery& q, const QList<int>& lazyColumns, Record* record)
+{
     if (q.next()) // a row deleted meanwhile keeps null values
         for (int i = 0; i < lazyColumns.size(); ++i)
             record->values[lazyColumns[i]] = plain(q.value(i));
     record->blobsPending = false;
 }
 
+void Dataset::readLazyColumns(const QSqlDatabase& db, const QString& table, const QStringList& columns,
+                              const QList<int>& lazyColumns, Record* record)
+{
+    QSqlQuery q = prepared(db, lazyColumnsSql(table, columns, lazyColumns), {record->values[idColumn(columns)]});
+    record->values.resize(columns.size());
+    storeLazyColumns(q, lazyColumns, record);
+}
+
 void Dataset::takeRows(Rows&& rows)
 {
+    m_lazyQuery.reset();
     m_visible.clear();
     m_records = std::move(rows.records);
     m_columns = rows.columns;

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QSqlDatabase;
+class QSqlQuery;
 
 namespace qenta::ui {
 
@@ -192,13 +193,30 @@ private:
         QString lazyTable; // table the BLOB columns are read from on demand
         QList<int> lazyColumns;
     };
+    // A statement as run: "Select * from T" with the columns read at once named, the others
+    // (in `lazy`) read on demand from `lazyTable`.
+    struct Shape
+    {
+        QString sql;
+        QStringList columns; // all of the table's, when some are read on demand
+        QString lazyTable;
+        QStringList lazy;
+    };
+    struct Prepared;
     Rows readRows() const;
+    static Shape shapeOf(const QSqlDatabase& db, const QString& statement, const QStringList& eagerColumns);
+    // The rows of the executed `q`.
+    static Rows rowsOf(QSqlQuery& q, const Shape& shape, const QSqlDatabase& db);
     static Rows readRows(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
                          const QStringList& eagerColumns);
     // Reads the lazy columns of `record` (a row of a result with those columns) on `db` and makes
     // the row whole.
     static void readLazyColumns(const QSqlDatabase& db, const QString& table, const QStringList& columns,
                                 const QList<int>& lazyColumns, Record* record);
+    static QString lazyColumnsSql(const QString& table, const QStringList& columns, const QList<int>& lazyColumns);
+    // Puts the lazy columns of the next result row of `q` into `record` (sized for all columns).
+    static void storeLazyColumns(QSqlQuery& q, const QList<int>& lazyColumns, Record* record);
+    static qsizetype idColumn(const QStringList& columns);
     std::optional<Rows> takeAdvance();
     void takeRows(Rows&& rows);
     // A value of a row, reading the row's BLOB columns first when they are still pending.
@@ -225,6 +243,8 @@ private:
     QString m_lazyTable;
     QList<int> m_lazyColumns;
     QBitArray m_lazy; // by column index: read on demand
+    mutable std::unique_ptr<QSqlQuery> m_lazyQuery; // reads them, while these rows are held
+    mutable std::unique_ptr<Prepared> m_prepared;  // the statement with values, while it stays the same
     QStringList m_eagerColumns;
     std::vector<std::unique_ptr<Record>> m_records; // all rows read, in statement order
     std::vector<Record*> m_visible;                 // rows passing the filter

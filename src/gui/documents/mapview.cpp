@@ -116,8 +116,15 @@ void MapView::setCenterWorld(const QPointF& world)
 
 void MapView::setCenter(double longitude, double latitude)
 {
-    m_centerLon = map::normalizeLongitude(longitude);
-    m_centerLat = std::clamp(std::isfinite(latitude) ? latitude : 0.0, -map::kMaxLatitude, map::kMaxLatitude);
+    const double lon = map::normalizeLongitude(longitude);
+    const double lat = std::clamp(std::isfinite(latitude) ? latitude : 0.0, -map::kMaxLatitude, map::kMaxLatitude);
+    if (lon == m_centerLon && lat == m_centerLat) {
+        // The same view needs no repainting; its missing tiles are asked for again all the same.
+        scheduleTiles();
+        return;
+    }
+    m_centerLon = lon;
+    m_centerLat = lat;
     viewChanged();
 }
 
@@ -158,6 +165,17 @@ void MapView::clearGroup(int group)
 void MapView::addPoint(int group, const QString& name, double longitude, double latitude)
 {
     m_groups[group].append({name, longitude, latitude});
+    update();
+}
+
+void MapView::setPoints(int group, const QList<Point>& points)
+{
+    if (m_groups.value(group) == points)
+        return;
+    if (points.isEmpty())
+        m_groups.remove(group);
+    else
+        m_groups[group] = points;
     update();
 }
 

@@ -32,6 +32,7 @@ public:
         QString name;
         double longitude = 0;
         double latitude = 0;
+        bool operator==(const Point&) const = default;
     };
 
     static constexpr int kInitialZoom = 14;
@@ -57,6 +58,8 @@ public:
 
     void clearGroup(int group);
     void addPoint(int group, const QString& name, double longitude, double latitude);
+    // The group holds exactly these points; the view repaints only when that changes them.
+    void setPoints(int group, const QList<Point>& points);
     QList<Point> points(int group) const { return m_groups.value(group); }
 
     // Where a place lies in the widget at the current centre and zoom.

@@ -16,14 +16,19 @@ namespace qenta::ui {
 
 namespace {
 
+// Unchanged, the tab widget would still lay itself out and repaint the whole page.
 void setTabVisible(QTabWidget* tabs, QWidget* page, bool visible)
 {
-    tabs->setTabVisible(tabs->indexOf(page), visible);
+    const int index = tabs->indexOf(page);
+    if (tabs->isTabVisible(index) != visible)
+        tabs->setTabVisible(index, visible);
 }
 
 void setTabText(QTabWidget* tabs, QWidget* page, const QString& text)
 {
-    tabs->setTabText(tabs->indexOf(page), text);
+    const int index = tabs->indexOf(page);
+    if (tabs->tabText(index) != text)
+        tabs->setTabText(index, text);
 }
 
 } // namespace
@@ -99,10 +104,8 @@ void WindowStateController::checkliste()
     // 5. Map: the coordinates as the fields show them, which may still be unsaved.
     const double longitude = exam::parseCoordinate(m_ui->DBEdit65->text());
     const double latitude = exam::parseCoordinate(m_ui->DBEdit66->text());
-    m_ui->MapView1->setCenter(10.0, 1.0);
     m_ui->MapView1->setCenter(longitude, latitude);
-    m_ui->MapView1->clearGroup(1);
-    m_ui->MapView1->addPoint(1, u"Treffpunkt"_s, longitude, latitude);
+    m_ui->MapView1->setPoints(1, {{u"Treffpunkt"_s, longitude, latitude}});
 
     // 6. Judge-group recipients (on the mail page, with the notices).
     // 7. The one result page, made current.

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -45,6 +46,25 @@ qlonglong addDog(const QString& name, const QString& zbnr = {})
     if (!q.exec())
         qFatal("insert failed");
     return q.lastInsertId().toLongLong();
+}
+
+// Runs a statement on a connection of its own to the same file; the error, if any.
+QString writeOnOtherConnection(const QString& sql)
+{
+    QString error;
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+        other.setDatabaseName(db().databaseName());
+        if (other.open()) {
+            QSqlQuery write(other);
+            if (!write.exec(sql))
+                error = write.lastError().text();
+        } else {
+            error = other.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase("other");
+    return error;
 }
 
 // Records the events of a dataset as their names, in order.
@@ -424,6 +444,76 @@ private Q_SLOTS:
         QCOMPARE(sqlValue("select karte from PRUEFUNGEN where pruefung = 'C'").toByteArray(), QByteArray("bild C"));
         QCOMPARE(fresh.text("karte"), QString("bild C"));
         QCOMPARE(fresh.text("mitteilung"), QString("Text für C"));
+    }
+
+    // The columns read on demand are read by a statement kept between rows: it neither keeps other
+    // connections from writing nor fails once the connection was closed and opened again.
+    void columnsReadOnDemandAcrossWritersAndReopening()
+    {
+        Dataset setup;
+        setup.setSql("Select * from PRUEFUNGEN");
+        setup.setTable("PRUEFUNGEN");
+        setup.open();
+        for (const char* title : {"A", "B", "C"}) {
+            setup.insert();
+            setup.setValue("pruefung", title);
+            setup.setValue("karte", QByteArray("bild ") + title);
+        }
+        setup.post();
+
+        Dataset lazy;
+        lazy.setSql("Select * from PRUEFUNGEN order by pruefung");
+        lazy.setTable("PRUEFUNGEN");
+        lazy.open();
+        QCOMPARE(lazy.text("karte"), QString("bild A"));
+        QCOMPARE(writeOnOtherConnection("update PRUEFUNGEN set karte = 'neu B' where pruefung = 'B'"), QString());
+        lazy.next();
+        QCOMPARE(lazy.text("karte"), QString("neu B"));
+
+        db().close();
+        QVERIFY(db().open());
+        lazy.next();
+        QCOMPARE(lazy.text("karte"), QString("bild C"));
+        QCOMPARE(lazy.text("pruefung"), QString("C"));
+    }
+
+    // Opened again with other values, a statement runs as prepared before: with the rows of those
+    // values, without keeping other connections from writing, and also after the connection was
+    // closed and opened again (on another file too).
+    void sameStatementWithOtherValues()
+    {
+        const qlonglong rex = addDog("Rex");
+        addDog("Bello");
+        Dataset entries;
+        const QString sql = "Select * from MELDUNGEN where name = ? order by id";
+        entries.setSql(sql, {"Rex"});
+        entries.open();
+        QCOMPARE(entries.recordCount(), 1);
+        QCOMPARE(entries.value("id").toLongLong(), rex);
+        entries.setSql(sql, {"Bello"});
+        entries.open();
+        QCOMPARE(entries.recordCount(), 1);
+        QCOMPARE(entries.text("name"), QString("Bello"));
+
+        QCOMPARE(writeOnOtherConnection("insert into MELDUNGEN (name, pruefung) values ('Rex', 7)"), QString());
+        entries.setSql(sql, {"Rex"});
+        entries.open();
+        QCOMPARE(entries.recordCount(), 2);
+
+        const QString path = db().databaseName();
+        QTemporaryDir dir;
+        const QString copy = dir.filePath("kopie.db");
+        QVERIFY(QFile::copy(path, copy));
+        ui::openConnection(copy);
+        QVERIFY(db().isOpen());
+        QSqlQuery(db()).exec("update MELDUNGEN set name = 'Rex' where name = 'Bello'");
+        entries.setSql(sql, {"Rex"});
+        entries.open();
+        QCOMPARE(entries.recordCount(), 3);
+        ui::openConnection(path);
+        entries.setSql(sql, {"Rex"});
+        entries.open();
+        QCOMPARE(entries.recordCount(), 2);
     }
 
     // With eager columns only those (and the id) are read at opening; every other column of a row

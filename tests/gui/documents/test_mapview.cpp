@@ -80,10 +80,8 @@ bool waitLoaded(MapView& view, int timeoutMs = 20000)
 void showExamPlace(MapView& view)
 {
     // What the window adaptation does when an exam becomes current.
-    view.setCenter(10.0, 1.0);
     view.setCenter(kLon, kLat);
-    view.clearGroup(1);
-    view.addPoint(1, QStringLiteral("Treffpunkt"), kLon, kLat);
+    view.setPoints(1, {{QStringLiteral("Treffpunkt"), kLon, kLat}});
 }
 
 int countPixels(const QImage& image, const std::function<bool(QRgb)>& match)

@@ -31,6 +31,7 @@ private slots:
     void fieldLeftByClickIntoExamList();
     void shortDateCompletedOnLeaving_data();
     void shortDateCompletedOnLeaving();
+    void examAtTheSamePlaceLeavesThePageUnpainted();
 };
 
 namespace {
@@ -43,6 +44,30 @@ void typeInto(QLineEdit* field, const QString& text)
     QTest::keyClick(field, Qt::Key_Delete);
     QTest::keyClicks(field, text);
 }
+
+// Counts the paint events of some widgets.
+class PaintCount : public QObject
+{
+public:
+    explicit PaintCount(const QList<QWidget*>& widgets)
+    {
+        for (QWidget* w : widgets)
+            w->installEventFilter(this);
+    }
+    int of(QWidget* w) const { return m_count.value(w); }
+    void clear() { m_count.clear(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++m_count[watched];
+        return false;
+    }
+
+private:
+    QHash<QObject*, int> m_count;
+};
 
 } // namespace
 
@@ -258,6 +283,34 @@ void TestMapWiring::shortDateCompletedOnLeaving()
     QCOMPARE(Prompts::loggedTexts(), messages);
     host.exams->post();
     QCOMPARE(scalar(u"select datum from PRUEFUNGEN where id = ?"_s, {exam}).toString(), shown);
+}
+
+void TestMapWiring::examAtTheSamePlaceLeavesThePageUnpainted()
+{
+    Host host;
+    for (const QString& title : {u"Frühjahr"_s, u"Herbst"_s})
+        addExam({{u"pruefung"_s, title}, {u"port"_s, u"Wald"_s}, {u"platitude"_s, u"51.0"_s}, {u"plongitude"_s, u"9.0"_s}});
+    host.start();
+    host.showWindow();
+    auto* map = host.child<MapView>("MapView1");
+    auto* title = host.child<QLineEdit>("DBEdit61");
+    auto* takeMap = host.child<QPushButton>("Button11");
+    QTRY_VERIFY(!map->isLoading());
+    QTest::qWait(20);
+    PaintCount painted({map, title, takeMap});
+
+    host.exams->moveTo(1 - host.exams->currentRow());
+    QTest::qWait(20);
+    QVERIFY(painted.of(title) > 0);
+    // Same place, same pages: neither the map nor the rest of the page is drawn again.
+    QCOMPARE(painted.of(map), 0);
+    QCOMPARE(painted.of(takeMap), 0);
+
+    host.child<QLineEdit>("DBEdit66")->setText(u"52.0"_s);
+    host.state->checkliste();
+    QTest::qWait(20);
+    QVERIFY(painted.of(map) > 0);
+    QCOMPARE(map->centerLatitude(), 52.0);
 }
 
 QTEST_MAIN(TestMapWiring)
