@@ -116,7 +116,8 @@ QString backupFileName(const QDateTime& at)
 void writeBackup(const QString& source, const QString& target)
 {
     const auto fail = [&](const QString& why) {
-        return Error(QStringLiteral("Die Datensicherung \"%1\" konnte nicht geschrieben werden: %2").arg(target, why));
+        return Error(QStringLiteral("Die Datensicherung \"%1\" konnte nicht geschrieben werden: %2")
+                         .arg(QDir::toNativeSeparators(target), why));
     };
     if (!QFileInfo(source).isFile())
         throw fail(QStringLiteral("Die Datenbank \"%1\" existiert nicht.").arg(QDir::toNativeSeparators(source)));

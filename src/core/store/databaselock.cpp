@@ -6,8 +6,29 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSysInfo>
+#include <QTemporaryDir>
 
 namespace qenta::store {
+
+namespace {
+
+// The name of this computer as a lock file of this program states it. QLockFile writes its own
+// form of the name (on Windows the upper-case computer name, not the host name QSysInfo gives),
+// so it is read back from a lock taken for that alone.
+QString lockHostName()
+{
+    static const QString name = [] {
+        QTemporaryDir dir;
+        QLockFile probe(dir.filePath(QStringLiteral("name.lock")));
+        QString host;
+        if (dir.isValid() && probe.tryLock(0) && probe.getLockInfo(nullptr, &host, nullptr) && !host.isEmpty())
+            return host;
+        return QSysInfo::machineHostName();
+    }();
+    return name;
+}
+
+} // namespace
 
 QString DatabaseLock::lockFilePath(const QString& databasePath)
 {
@@ -33,7 +54,7 @@ DatabaseLock::DatabaseLock(const QString& path)
     QString application;
     const bool known = lock->getLockInfo(&pid, &host, &application);
     const QString shown = QDir::toNativeSeparators(m_path);
-    if (known && !host.isEmpty() && host != QSysInfo::machineHostName())
+    if (known && !host.isEmpty() && host != lockHostName())
         throw Error(QStringLiteral("Die Datenbank \"%1\" ist auf dem Computer \"%2\" in QENTA-Prüfungen geöffnet. "
                                    "Bitte das Programm dort beenden und es noch einmal versuchen. Läuft es dort "
                                    "nicht mehr (nach einem Absturz), die Datei \"%3\" löschen.")

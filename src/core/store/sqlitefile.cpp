@@ -124,8 +124,10 @@ bool renameOver(const QString& from, const QString& to, QString* why)
 #ifdef Q_OS_WIN
     // rename() does not replace an existing file on Windows; MoveFileEx does, and with
     // write-through it returns only when the move is on the disk.
-    const auto target = reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16());
-    if (!MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()), target,
+    const QString source = QDir::toNativeSeparators(from);
+    const QString destination = QDir::toNativeSeparators(to);
+    const auto target = reinterpret_cast<const wchar_t*>(destination.utf16());
+    if (!MoveFileExW(reinterpret_cast<const wchar_t*>(source.utf16()), target,
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = GetLastError();
         // A read-only file is refused with the same code as one another program has open.
@@ -134,11 +136,11 @@ bool renameOver(const QString& from, const QString& to, QString* why)
             && (attributes & FILE_ATTRIBUTE_READONLY))
             *why = QStringLiteral("Die Datei \"%1\" ist schreibgeschützt. Bitte in ihren Eigenschaften den "
                                   "Schreibschutz aufheben und es noch einmal versuchen.")
-                       .arg(QDir::toNativeSeparators(to));
+                       .arg(destination);
         else if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION)
             *why = QStringLiteral("Die Datei \"%1\" ist in einem anderen Programm geöffnet. Bitte das andere "
                                   "Programm beenden und es noch einmal versuchen.")
-                       .arg(QDir::toNativeSeparators(to));
+                       .arg(destination);
         else
             *why = qt_error_string(int(error));
         return false;

@@ -3,6 +3,7 @@
 #include "store/database.h"
 #include "store/schema.h"
 #include "store/sqlitefile.h"
+#include "hostfiles.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -510,6 +511,8 @@ private slots:
 #ifndef Q_OS_WIN
         QSKIP("Only Windows refuses to replace a read-only file.");
 #endif
+        if (testsupport::underWine())
+            QSKIP("Wine replaces a read-only file where Windows refuses to.");
         store::createDatabaseIfMissing(m_db);
         const QString copy = m_folder + u"/neu.db"_s;
         store::createDatabaseIfMissing(copy);

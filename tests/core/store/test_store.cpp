@@ -266,7 +266,7 @@ private Q_SLOTS:
             store::checkDatabaseUsable(twoSteps, c.foundVersion);
             return c;
         }, twoSteps);
-        expected[0].replace(twoSteps, m_path);
+        expected[0].replace(QDir::toNativeSeparators(twoSteps), QDir::toNativeSeparators(m_path));
         QCOMPARE(outcome([&] { return store::prepareUsableDatabase(m_path); }, m_path), expected);
     }
 
@@ -331,7 +331,7 @@ private Q_SLOTS:
             store::prepareDatabase(m_path);
             QFAIL("no error");
         } catch (const Error& e) {
-            QVERIFY2(e.text().contains(m_path) && e.text().contains(message), qPrintable(e.text()));
+            QVERIFY2(e.text().contains(QDir::toNativeSeparators(m_path)) && e.text().contains(message), qPrintable(e.text()));
         }
         QFile f(m_path);
         QVERIFY(f.open(QIODevice::ReadOnly));
