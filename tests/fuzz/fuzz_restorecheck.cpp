@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(version == QLatin1String(store::currentDbVersion) || version == QLatin1String(store::previousDbVersion));
     } catch (const Error& e) {
         // A German sentence naming the file, without SQLite's English reports.
-        FUZZ_CHECK(e.text().startsWith(u"Die Datei \""_s + path + u'"'));
+        FUZZ_CHECK(e.text().startsWith(u"Die Datei \""_s + QDir::toNativeSeparators(path) + u'"'));
         for (const char* english : {"no such", "malformed", "not a database", "***", "Page "})
             FUZZ_CHECK(!e.text().contains(QLatin1String(english)));
     }

@@ -513,8 +513,10 @@ void TestDocuments::previewSaveLoadPrintFind()
     QVERIFY(QString::fromUtf8(testsupport::pdfToolOutput(u"pdfinfo"_s, {}, savedPdf)).contains(QRegularExpression(u"Pages: +3\n"_s)));
     QVERIFY(testsupport::pdfToolOutput(u"pdfdetach"_s, {u"-list"_s}, savedPdf).contains("QENTA-Seiten"));
 
-    // Print: to a PDF printer instead of the system's dialog.
+    // Print: to a PDF printer instead of the system's dialog, on a system with a printer (the
+    // Wine run has none).
     const QString printed = dir.filePath(u"gedruckt.pdf"_s);
+    ReportPreview::setPrinterCheck([] { return true; });
     ReportPreview::setPrinterSetup([&](QPrinter& printer) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(printed);
