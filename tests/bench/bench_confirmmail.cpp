@@ -82,9 +82,9 @@ int main(int argc, char** argv)
     o.password = password;
     if (!peer.start(o))
         return 1;
-    const mail::MailAccount account{QStringLiteral("127.0.0.1"), QString::number(peer.port()), sender, password, sender,
+    const mail::MailAccount account{SmtpPeer::host(), QString::number(peer.port()), sender, password, sender,
                                     QStringLiteral("Landesgruppe Süd")};
-    const mail::SmtpEndpoint endpoint{QStringLiteral("127.0.0.1"), peer.port(), false};
+    const mail::SmtpEndpoint endpoint{SmtpPeer::host(), peer.port(), false};
 
     const QList<mail::OutgoingMail> some = mails(count);
     QList<double> session;

@@ -60,7 +60,7 @@ struct Setup
 
 mail::MailAccount account(int port)
 {
-    return {QStringLiteral("127.0.0.1"), QString::number(port), sender, password, sender,
+    return {SmtpPeer::host(), QString::number(port), sender, password, sender,
             QStringLiteral("Landesgruppe Süd")};
 }
 
@@ -194,7 +194,7 @@ int main(int argc, char** argv)
             return 1;
     }
     QStringList curlArgs{QStringLiteral("-sS"),
-                         QStringLiteral("--url"), QStringLiteral("smtp://127.0.0.1:%1").arg(s.port),
+                         QStringLiteral("--url"), QStringLiteral("smtp://%1:%2").arg(SmtpPeer::host()).arg(s.port),
                          QStringLiteral("--ssl-reqd"),
                          QStringLiteral("--cacert"), SmtpPeer::caDir() + QStringLiteral("ca.pem"),
                          QStringLiteral("--user"), sender + QLatin1Char(':') + password,
