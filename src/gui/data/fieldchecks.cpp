@@ -4,11 +4,11 @@
 #include "checks/inputchecks.h"
 #include "common/prompts.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFocusEvent>
-#include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
