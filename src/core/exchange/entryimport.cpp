@@ -335,7 +335,10 @@ ImportPlan planImport(const Sheet& sheet, const QList<int>& mapping, const QSet<
     const QList<EntryField>& fields = entryFields();
     ImportPlan plan;
     const QStringList headers = sheet.value(0);
-    for (const auto& [person, split] : {std::pair{u"b"_s, u"Eigentümer"_s}, std::pair{u"f"_s, u"Hundeführer"_s}}) {
+    for (const auto& who : {std::pair{u"b"_s, u"Eigentümer"_s}, std::pair{u"f"_s, u"Hundeführer"_s}}) {
+        // Named, not bound: clang 14 does not let a lambda capture a structured binding.
+        const QString& person = who.first;
+        const QString& split = who.second;
         const auto columnOf = [&](const char* field) { return mappedColumn(mapping, person, field); };
         const auto header = [&](int h) {
             return headers.value(h).isEmpty() ? u"Spalte %1"_s.arg(h + 1) : headers.at(h);
